@@ -16,6 +16,10 @@ class SharedResources {
   static const std::wstring& ResourceDirectory();
   // Stores |path|, appending "/" when it is non-empty and ends in neither "/" nor "\".
   static void SetResourceDirectory(const std::wstring& path);
+
+  // --- Fonts ---------------------------------------------------------------
+
+  // --- Images and rendering ------------------------------------------------
 };
 
 }  // namespace ui
