@@ -19,6 +19,21 @@ class SharedResources {
 
   // --- Fonts ---------------------------------------------------------------
 
+  // Registers a font under |id| (empty: the decimal count of fonts registered
+  // so far). A |face_name| of exactly "system" becomes kSystemFontFace. The
+  // first registration of an id wins: a later one keeps the stored entry but
+  // still makes the id the default when |is_default|. Returns the entry stored
+  // under the id, or null when the font cannot be made.
+  static const struct FontEntry* RegisterFont(const std::wstring& id,
+                                              const std::wstring& face_name,
+                                              int size, bool bold, bool underline,
+                                              bool italic, bool is_default);
+  // The entry of |id| (empty: the default font id); null when not registered.
+  static const struct FontEntry* FindFont(const std::wstring& id);
+  static const std::wstring& DefaultFontId();
+  // Destroys every font entry and empties the registry (and the default id).
+  static void ReleaseFonts();
+
   // --- Images and rendering ------------------------------------------------
 };
 
