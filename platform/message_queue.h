@@ -47,6 +47,24 @@ BOOL UnregisterClassW(const wchar_t* class_name, void* instance);
 
 // Windows ---------------------------------------------------------------------
 
+// What WM_NCCREATE and WM_CREATE carry in lParam, in Win32's field order.
+struct CREATESTRUCTW {
+  void* lpCreateParams = nullptr;
+  void* hInstance = nullptr;
+  void* hMenu = nullptr;
+  HWND hwndParent = nullptr;
+  int cy = 0;
+  int cx = 0;
+  int y = 0;
+  int x = 0;
+  DWORD style = 0;
+  const wchar_t* lpszName = nullptr;
+  const wchar_t* lpszClass = nullptr;
+  DWORD dwExStyle = 0;
+};
+
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
 // Sends WM_NCCREATE and WM_CREATE (lParam points at the creation parameters' lpCreateParams
 // through a CREATESTRUCTW-like record of the window module) before returning.
 HWND CreateWindowExW(DWORD ex_style, const wchar_t* class_name, const wchar_t* title,
@@ -83,7 +101,7 @@ BOOL WaitMessage();
 // low word: the kinds present now. Masked by flags.
 DWORD GetQueueStatus(UINT flags);
 
-// Handles are not supported (count must be 0). Returns WAIT_OBJECT_0 when input of
+// Handles are not supported (count must be 0, else WAIT_FAILED). Returns WAIT_OBJECT_0 when input of
 // wake_mask is available (with MWMO_INPUTAVAILABLE: any unread input, not only new),
 // WAIT_TIMEOUT when the time-out passed. INFINITE waits without limit.
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const void* handles, DWORD timeout_ms,
