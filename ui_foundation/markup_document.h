@@ -1,0 +1,132 @@
+// A small, lenient reader for the markup of the layout files and the shared
+// resources: elements, double-quoted attributes, the five named entities;
+// comments and processing instructions are skipped. There are no namespaces,
+// DOCTYPE, CDATA or numeric character references.
+//
+// The whole text lives in one wide buffer that parsing cuts in place into
+// zero-terminated names, values and texts; elements are records in one array
+// that index into it. Nothing is allocated per element or attribute.
+//
+// UI thread only, like every user of it. Not copyable.
+#ifndef UI_FOUNDATION_MARKUP_DOCUMENT_H_
+#define UI_FOUNDATION_MARKUP_DOCUMENT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+class MarkupDocument;
+
+// A light handle on one element, copied by value. It must not outlive its
+// document, nor be used after the document is cleared or parsed again. Every
+// operation on an invalid handle gives an invalid handle, 0, false or "".
+class MarkupElement {
+ public:
+  static constexpr int kMaxAttributes = 64;
+  // FindAttribute copies at most this many characters of a value.
+  static constexpr size_t kMaxAttributeCopy = 499;
+
+  MarkupElement() = default;
+
+  bool IsValid() const;
+  MarkupElement FirstChild() const;
+  MarkupElement NextSibling() const;
+  bool HasChildren() const;
+
+  // Pointers into the document's text, valid while the document holds it.
+  const wchar_t* Name() const;
+  // The element's text content, entities decoded; "" for "<a/>".
+  const wchar_t* Text() const;
+
+  // Attributes in document order; only the first kMaxAttributes are seen.
+  int AttributeCount() const;
+  // "" for an index outside [0, AttributeCount()).
+  const wchar_t* AttributeName(int index) const;
+  const wchar_t* AttributeValue(int index) const;
+  bool HasAttributes() const { return AttributeCount() > 0; }
+  // Finds the first attribute named exactly |name| (case-sensitive) and sets
+  // |*value| to at most kMaxAttributeCopy characters of its value. Returns
+  // false, leaving |*value| alone, when there is none.
+  bool FindAttribute(std::wstring_view name, std::wstring* value) const;
+
+ private:
+  friend class MarkupDocument;
+  MarkupElement(const MarkupDocument* document, uint32_t index)
+      : document_(document), index_(index) {}
+
+  // Scans the attribute area once per handle.
+  void BuildAttributeMap() const;
+
+  const MarkupDocument* document_ = nullptr;
+  uint32_t index_ = 0;
+  mutable int attribute_count_ = -1;  // -1 until the map is built.
+  mutable uint32_t attributes_[kMaxAttributes][2];  // name, value offsets.
+};
+
+class MarkupDocument {
+ public:
+  // Largest file ParseFile reads, in bytes.
+  static constexpr size_t kMaxFileSize = 4 * 1024 * 1024;
+
+  MarkupDocument() = default;
+  MarkupDocument(const MarkupDocument&) = delete;
+  MarkupDocument& operator=(const MarkupDocument&) = delete;
+  ~MarkupDocument() = default;
+
+  // Each parse first drops what the document held and returns true on
+  // success. On failure nothing of the tree survives and ErrorMessage() and
+  // ErrorContext() say what went wrong and where.
+
+  // Copies the zero-terminated |text| (null reads as empty) and parses it.
+  bool ParseText(const wchar_t* text);
+  // Parses UTF-8 bytes; a leading byte order mark is dropped. Invalid
+  // sequences read as U+FFFD; a zero byte ends the text.
+  bool ParseUtf8(const char* bytes, size_t length);
+  // Reads a file of at most kMaxFileSize bytes and parses it as UTF-8. A path
+  // not starting with "/" is taken relative to the resource directory.
+  bool ParseFile(const std::wstring& path);
+
+  // Frees the text and the elements; the error fields are kept.
+  void Clear();
+
+  // Element 1, the first element of the text; invalid when there is none.
+  MarkupElement Root() const;
+
+  const std::wstring& ErrorMessage() const { return error_message_; }
+  const std::wstring& ErrorContext() const { return error_context_; }
+
+ private:
+  friend class MarkupElement;
+
+  struct ElementRecord {
+    uint32_t name_start;
+    uint32_t first_child;
+    uint32_t next_sibling;
+    uint32_t parent;
+    uint32_t data_start;  // For "<a/>", the offset of the "/".
+  };
+
+  // Takes ownership of a zero-terminated buffer of |length| characters.
+  bool ParseBuffer(std::unique_ptr<wchar_t[]> text, size_t length);
+  bool Parse();
+  uint32_t AddElement(uint32_t name_start, uint32_t parent, uint32_t previous);
+  bool ParseAttributes(wchar_t*& p);
+  bool ParseEndTag(uint32_t element, wchar_t*& p);
+  bool Fail(const wchar_t* message, const wchar_t* position);
+
+  const ElementRecord* Record(uint32_t index) const;
+
+  std::unique_ptr<wchar_t[]> text_;
+  std::vector<ElementRecord> elements_;  // [0] is reserved.
+  std::wstring error_message_;
+  std::wstring error_context_;
+};
+
+}  // namespace ui
+
+#endif  // UI_FOUNDATION_MARKUP_DOCUMENT_H_
