@@ -1,9 +1,13 @@
+#include "platform/input.h"
 #include "platform/message_queue.h"
 #include "platform/thread_queue.h"
 
 namespace platform {
 
-LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM /*wparam*/, LPARAM lparam) {
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = 0;
+  if (internal::DefaultInput(hwnd, message, wparam, lparam, &result))
+    return result;
   switch (message) {
     case WM_NCCREATE:
       return 1;

@@ -1,9 +1,12 @@
 #include "platform/message_queue.h"
+#include "platform/window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <unordered_map>
 
+#include "platform/input.h"
 #include "platform/native_backend.h"
 #include "platform/thread_queue.h"
 
@@ -58,8 +61,11 @@ std::vector<std::shared_ptr<Window>> WindowsOfThread(std::thread::id thread) {
 }
 
 void ForgetWindowsOfThread(std::thread::id thread) {
-  for (auto& window : WindowsOfThread(thread)) {
+  auto windows = WindowsOfThread(thread);
+  for (auto& window : windows)
     Unregister(window->hwnd);
+  for (auto& window : windows) {
+    ForgetWindowInput(window.get());
     if (window->native)
       CurrentBackend()->DestroyNative(window.get());
   }
@@ -151,10 +157,20 @@ HWND CreateWindowExW(DWORD ex_style, const wchar_t* class_name, const wchar_t* t
   window->message_only = parent == HWND_MESSAGE;
   if (title)
     window->text = title;
-  if (!window->message_only &&
-      !internal::CurrentBackend()->CreateNative(window.get(), x, y, width, height)) {
-    return nullptr;
+  if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) {
+    x = 100;
+    y = 100;
   }
+  if (width == CW_USEDEFAULT || height == CW_USEDEFAULT) {
+    width = 800;
+    height = 600;
+  }
+  window->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  window->restore_rect = window->rect;
+  DWORD initial = style & (WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
+  window->style = style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
+  if (!window->message_only && !internal::CurrentBackend()->CreateNative(window.get()))
+    return nullptr;
   {
     std::lock_guard<std::mutex> lock(internal::g_table_mu);
     internal::Table()[window->hwnd] = window;
@@ -188,6 +204,18 @@ HWND CreateWindowExW(DWORD ex_style, const wchar_t* class_name, const wchar_t* t
     DestroyWindow(hwnd);
     return nullptr;
   }
+  if (!IsWindow(hwnd))
+    return nullptr;
+  if (!window->message_only) {
+    if (initial & WS_MAXIMIZE) {
+      if (initial & WS_VISIBLE)
+        ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+      else
+        internal::Maximize(window);
+    } else if (initial & WS_VISIBLE) {
+      ShowWindow(hwnd, SW_SHOW);
+    }
+  }
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
@@ -201,8 +229,12 @@ BOOL DestroyWindow(HWND hwnd) {
     if (other->parent == hwnd)
       DestroyWindow(other->hwnd);
   }
+  if (window->visible && !window->message_only)
+    internal::SetVisible(window, false, false);
+  internal::ForgetWindowInput(window.get());
   internal::CallProc(window, WM_DESTROY, 0, 0);
   internal::CallProc(window, WM_NCDESTROY, 0, 0);
+  internal::ForgetWindowInput(window.get());
   internal::Unregister(hwnd);
   window->queue->ForgetWindow(hwnd);
   if (window->native)
@@ -257,7 +289,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT min, UINT max) {
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg)
     return 0;
-  return internal::CurrentBackend()->Translate(*msg) ? 1 : 0;
+  return internal::TranslateKey(*msg) ? 1 : 0;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
@@ -271,11 +303,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
   auto window = FindWindow(msg->hwnd);
   if (!window || window->thread != std::this_thread::get_id())
     return 0;
-  LRESULT result = internal::CallProc(window, msg->message, msg->wParam, msg->lParam);
-  // A window that does not paint would get WM_PAINT for ever; Win32 validates it.
-  if (msg->message == WM_PAINT)
-    window->needs_paint = false;
-  return result;
+  return internal::CallProc(window, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL WaitMessage() {

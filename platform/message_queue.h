@@ -91,7 +91,8 @@ void PostQuitMessage(int exit_code);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove);
 // Blocks; returns 0 for WM_QUIT, 1 otherwise.
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT min, UINT max);
-// Turns key messages into WM_CHAR through the backend's input method; no-op headless.
+// Posts WM_CHAR (WM_SYSCHAR with Alt) for the text the input method produced for
+// a key press; returns 0 for other messages and keys without text.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 // Blocks until a new message arrives in the queue.

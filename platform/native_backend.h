@@ -1,25 +1,66 @@
 // What a backend does for the port. Private to the port.
+//
+// The common layer (window.cc, input.cc) keeps every window's state and turns
+// raw events into Win32 messages; a backend only mirrors that state on its
+// display and reports raw events through the internal::On* calls of input.h.
 #ifndef PLATFORM_NATIVE_BACKEND_H_
 #define PLATFORM_NATIVE_BACKEND_H_
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/thread_queue.h"
+#include "platform/window.h"
 
 namespace platform::internal {
+
+struct Monitor {
+  RECT bounds;
+  RECT work;
+  bool primary = false;
+};
 
 class NativeBackend {
  public:
   virtual ~NativeBackend() = default;
 
-  // Gives `window` its native part (not called for message-only windows).
-  // False when the native window could not be made.
-  virtual bool CreateNative(Window* window, int x, int y, int width, int height) = 0;
+  // Gives `window` its native part (not called for message-only windows); its
+  // rect, styles and owner are set. False when no native window could be made.
+  virtual bool CreateNative(Window* window) = 0;
   virtual void DestroyNative(Window* window) = 0;
+  // The window's rect changed (by us).
+  virtual void ApplyGeometry(Window* window) = 0;
+  virtual void ApplyVisible(Window* window, bool activate) = 0;
+  // Minimised / maximised flags changed; rect already holds the new geometry.
+  virtual void ApplyState(Window* window) = 0;
+  virtual void ApplyTitle(Window* window) = 0;
+  // Styles changed (decorations, input shape, taskbar).
+  virtual void ApplyStyle(Window* window) = 0;
+  // `after`: null = top, HWND_BOTTOM, or a window to place this one below.
+  virtual void Restack(Window* window, HWND after) = 0;
+  virtual void Focus(Window* window) = 0;
+  virtual bool Present(Window* window, const uint8_t* bgra, int width, int height,
+                       int stride, const RECT& dirty, uint8_t alpha) = 0;
+  virtual void GrabPointer(Window* window) = 0;  // Null: release.
+  virtual void ApplyCursor(int shape) = 0;
+  virtual std::vector<Monitor> Monitors() = 0;
+  // True when the window manager runs the move/size itself; otherwise the
+  // common layer drags by the pointer events it receives.
+  virtual bool BeginMoveSize(Window* window, LRESULT hit, POINT screen) = 0;
+  virtual int MessageBox(Window* owner, const std::wstring& text,
+                         const std::wstring& caption) = 0;
+  virtual void ShowTooltip(Window* owner, const std::wstring& text, POINT at,
+                           int max_width) = 0;
+  virtual void HideTooltip(Window* owner) = 0;
+  virtual uint64_t NativeId(Window* window) = 0;
+  virtual bool ForeignPos(uint64_t id, int x, int y, int cx, int cy, UINT flags) = 0;
+  virtual bool ForeignShow(uint64_t id, bool show) = 0;
+  virtual bool ForeignParent(uint64_t id, Window* parent, int x, int y) = 0;
+
   virtual POINT CursorPos() = 0;
-  // Turns a key message into WM_CHAR; false when it produced none.
-  virtual bool Translate(const MSG& /*msg*/) { return false; }
 };
 
 // The backend chosen at start-up (headless unless InitializeBackend said otherwise).

@@ -44,7 +44,19 @@ struct Window {
   intptr_t user_data = 0;
   bool destroying = false;
   bool needs_paint = false;
-  RECT update_rect;
+  RECT update_rect;  // Client coordinates; meaningful while needs_paint.
+  RECT rect;          // Screen coordinates.
+  RECT restore_rect;  // Before maximising or minimising.
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool was_maximized = false;  // Restoring a minimised window maximises it again.
+  // Pointer tracking (TrackMouseEvent).
+  DWORD track_flags = 0;
+  DWORD hover_ms = 400;
+  POINT hover_origin;
+  uint64_t hover_since = 0;
+  bool hover_timer = false;
   // Owned by the backend; null for message-only windows.
   std::unique_ptr<NativeWindow> native;
 };

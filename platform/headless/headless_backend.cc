@@ -1,22 +1,191 @@
 #include "platform/headless/headless_backend.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/input.h"
+
 namespace platform::headless {
 
+using internal::Window;
+
 HeadlessBackend* HeadlessBackend::Get() {
-  static auto* backend = new HeadlessBackend();
+  static auto* backend = [] {
+    auto* b = new HeadlessBackend();
+    b->monitors.push_back({RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 760}, true});
+    return b;
+  }();
   return backend;
 }
 
-bool HeadlessBackend::CreateNative(internal::Window* window, int, int, int, int) {
+bool HeadlessBackend::CreateNative(Window* window) {
   window->native = std::make_unique<internal::NativeWindow>();
   return true;
 }
 
-void HeadlessBackend::DestroyNative(internal::Window* window) { window->native.reset(); }
+void HeadlessBackend::DestroyNative(Window* window) {
+  std::lock_guard<std::mutex> lock(mu);
+  z_order.erase(std::remove(z_order.begin(), z_order.end(), window->hwnd), z_order.end());
+  presented.erase(window->hwnd);
+  tooltips.erase(window->hwnd);
+  window->native.reset();
+}
 
-POINT HeadlessBackend::CursorPos() {
-  std::lock_guard<std::mutex> lock(mu_);
-  return cursor_;
+void HeadlessBackend::ApplyVisible(Window* window, bool) {
+  std::lock_guard<std::mutex> lock(mu);
+  z_order.erase(std::remove(z_order.begin(), z_order.end(), window->hwnd), z_order.end());
+  if (window->visible)
+    z_order.insert(z_order.begin(), window->hwnd);
+}
+
+void HeadlessBackend::Restack(Window* window, HWND after) {
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = std::find(z_order.begin(), z_order.end(), window->hwnd);
+  if (it == z_order.end())
+    return;
+  z_order.erase(it);
+  if (after == HWND_BOTTOM) {
+    z_order.push_back(window->hwnd);
+    return;
+  }
+  auto at = std::find(z_order.begin(), z_order.end(), after);
+  z_order.insert(at == z_order.end() ? z_order.begin() : at + 1, window->hwnd);
+}
+
+bool HeadlessBackend::Present(Window* window, const uint8_t* bgra, int width, int height,
+                              int stride, const RECT& dirty, uint8_t alpha) {
+  std::lock_guard<std::mutex> lock(mu);
+  Presented& p = presented[window->hwnd];
+  if (p.width != width || p.height != height) {
+    p.width = width;
+    p.height = height;
+    p.pixels.assign(static_cast<size_t>(width) * height, 0);
+  }
+  for (int y = dirty.top; y < dirty.bottom; ++y) {
+    std::memcpy(&p.pixels[static_cast<size_t>(y) * width + dirty.left],
+                bgra + static_cast<size_t>(y) * stride + dirty.left * 4,
+                static_cast<size_t>(dirty.right - dirty.left) * 4);
+  }
+  p.alpha = (window->ex_style & WS_EX_LAYERED) ? alpha : 255;
+  ++p.presents;
+  return true;
+}
+
+std::vector<internal::Monitor> HeadlessBackend::Monitors() {
+  std::lock_guard<std::mutex> lock(mu);
+  return monitors;
+}
+
+int HeadlessBackend::MessageBox(Window* owner, const std::wstring& text,
+                                const std::wstring& caption) {
+  std::lock_guard<std::mutex> lock(mu);
+  boxes.push_back({owner ? owner->hwnd : nullptr, text, caption});
+  return IDOK;
+}
+
+void HeadlessBackend::ShowTooltip(Window* owner, const std::wstring& text, POINT at,
+                                  int max_width) {
+  std::lock_guard<std::mutex> lock(mu);
+  tooltips[owner->hwnd] = TooltipRecord{true, text, at, max_width};
+}
+
+void HeadlessBackend::HideTooltip(Window* owner) {
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = tooltips.find(owner->hwnd);
+  if (it != tooltips.end())
+    it->second.visible = false;
+}
+
+POINT HeadlessBackend::CursorPos() { return internal::CursorPosition(); }
+
+// headless.h -------------------------------------------------------------------
+
+namespace {
+
+internal::Button ToButton(MouseButton b) {
+  return b == MouseButton::kLeft    ? internal::Button::kLeft
+         : b == MouseButton::kRight ? internal::Button::kRight
+                                    : internal::Button::kMiddle;
+}
+
+DWORD Now() { return static_cast<DWORD>(internal::NowMs()); }
+
+}  // namespace
+
+HWND WindowAt(POINT p) {
+  std::vector<HWND> order = ZOrder();
+  for (HWND hwnd : order) {
+    auto w = internal::FindWindow(hwnd);
+    if (!w || (w->ex_style & WS_EX_TRANSPARENT) || w->minimized)
+      continue;
+    const RECT& r = w->rect;
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+      return hwnd;
+  }
+  return nullptr;
+}
+
+void MoveMouse(POINT screen, DWORD time) {
+  internal::OnPointerMotion(WindowAt(screen), screen, time ? time : Now());
+}
+
+void PressButton(MouseButton button, bool down, POINT screen, DWORD time) {
+  internal::OnButton(WindowAt(screen), ToButton(button), down, screen, time);
+}
+
+void Click(MouseButton button, POINT screen, DWORD time) {
+  PressButton(button, true, screen, time);
+  PressButton(button, false, screen, time);
+}
+
+void Wheel(int delta, POINT screen) { internal::OnWheel(WindowAt(screen), delta, screen, Now()); }
+
+void Key(UINT virtual_key, bool down, const std::wstring& text) {
+  if (virtual_key == VK_SHIFT || virtual_key == VK_CONTROL || virtual_key == VK_MENU) {
+    bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0,
+         alt = GetKeyState(VK_MENU) < 0;
+    (virtual_key == VK_SHIFT ? shift : virtual_key == VK_CONTROL ? control : alt) = down;
+    internal::OnModifiers(shift, control, alt);
+  }
+  internal::OnKey(virtual_key, down, text, Now());
+}
+
+void CloseRequest(HWND hwnd) { internal::OnCloseRequest(hwnd); }
+
+void ActivateOtherApplication() { internal::OnActivated(nullptr); }
+
+Presented PresentedOf(HWND hwnd) {
+  auto* b = HeadlessBackend::Get();
+  std::lock_guard<std::mutex> lock(b->mu);
+  auto it = b->presented.find(hwnd);
+  return it == b->presented.end() ? Presented{} : it->second;
+}
+
+std::vector<MessageBoxRecord> MessageBoxes() {
+  auto* b = HeadlessBackend::Get();
+  std::lock_guard<std::mutex> lock(b->mu);
+  return b->boxes;
+}
+
+TooltipRecord TooltipOf(HWND owner) {
+  auto* b = HeadlessBackend::Get();
+  std::lock_guard<std::mutex> lock(b->mu);
+  auto it = b->tooltips.find(owner);
+  return it == b->tooltips.end() ? TooltipRecord{} : it->second;
+}
+
+std::vector<HWND> ZOrder() {
+  auto* b = HeadlessBackend::Get();
+  std::lock_guard<std::mutex> lock(b->mu);
+  return b->z_order;
+}
+
+void SetMonitors(const std::vector<MonitorSpec>& monitors) {
+  auto* b = HeadlessBackend::Get();
+  std::lock_guard<std::mutex> lock(b->mu);
+  b->monitors.clear();
+  for (const auto& m : monitors)
+    b->monitors.push_back({m.bounds, m.work, m.primary});
 }
 
 }  // namespace platform::headless

@@ -2,8 +2,11 @@
 #ifndef PLATFORM_HEADLESS_HEADLESS_BACKEND_H_
 #define PLATFORM_HEADLESS_HEADLESS_BACKEND_H_
 
+#include <map>
 #include <mutex>
+#include <vector>
 
+#include "platform/headless.h"
 #include "platform/native_backend.h"
 
 namespace platform::headless {
@@ -12,13 +15,39 @@ class HeadlessBackend : public internal::NativeBackend {
  public:
   static HeadlessBackend* Get();
 
-  bool CreateNative(internal::Window* window, int x, int y, int width, int height) override;
+  bool CreateNative(internal::Window* window) override;
   void DestroyNative(internal::Window* window) override;
+  void ApplyGeometry(internal::Window*) override {}
+  void ApplyVisible(internal::Window* window, bool activate) override;
+  void ApplyState(internal::Window*) override {}
+  void ApplyTitle(internal::Window*) override {}
+  void ApplyStyle(internal::Window*) override {}
+  void Restack(internal::Window* window, HWND after) override;
+  void Focus(internal::Window*) override {}
+  bool Present(internal::Window* window, const uint8_t* bgra, int width, int height, int stride,
+               const RECT& dirty, uint8_t alpha) override;
+  void GrabPointer(internal::Window*) override {}
+  void ApplyCursor(int) override {}
+  std::vector<internal::Monitor> Monitors() override;
+  bool BeginMoveSize(internal::Window*, LRESULT, POINT) override { return false; }
+  int MessageBox(internal::Window* owner, const std::wstring& text,
+                 const std::wstring& caption) override;
+  void ShowTooltip(internal::Window* owner, const std::wstring& text, POINT at,
+                   int max_width) override;
+  void HideTooltip(internal::Window* owner) override;
+  uint64_t NativeId(internal::Window*) override { return 0; }
+  bool ForeignPos(uint64_t, int, int, int, int, UINT) override { return false; }
+  bool ForeignShow(uint64_t, bool) override { return false; }
+  bool ForeignParent(uint64_t, internal::Window*, int, int) override { return false; }
   POINT CursorPos() override;
 
- private:
-  std::mutex mu_;
-  POINT cursor_;
+  // For headless.h.
+  std::mutex mu;
+  std::vector<HWND> z_order;  // Topmost first.
+  std::map<HWND, Presented> presented;
+  std::map<HWND, TooltipRecord> tooltips;
+  std::vector<MessageBoxRecord> boxes;
+  std::vector<internal::Monitor> monitors;
 };
 
 }  // namespace platform::headless

@@ -1,0 +1,67 @@
+// Test access to the headless backend: inject input as a user would, and read
+// back what windows presented. Calls are made on the thread that owns the
+// windows; injected input is queued like real input and delivered by the loop.
+#ifndef PLATFORM_HEADLESS_H_
+#define PLATFORM_HEADLESS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace platform::headless {
+
+enum class MouseButton { kLeft, kRight, kMiddle };
+
+// Pointer at a screen point; the window under it is the topmost visible window
+// that contains it and is not click-through (WS_EX_TRANSPARENT).
+void MoveMouse(POINT screen, DWORD time = 0);
+void PressButton(MouseButton button, bool down, POINT screen, DWORD time);
+void Click(MouseButton button, POINT screen, DWORD time);
+void Wheel(int delta, POINT screen);
+// Key with the text the input method would give (empty for none).
+void Key(UINT virtual_key, bool down, const std::wstring& text = L"");
+void CloseRequest(HWND hwnd);                 // The window manager's close button.
+void ActivateOtherApplication();              // Another program's window takes focus.
+HWND WindowAt(POINT screen);
+
+struct Presented {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // Premultiplied BGRA, as 0xAARRGGBB words.
+  uint8_t alpha = 255;           // Constant window alpha (layered windows).
+  int presents = 0;
+};
+// What the window has presented so far (empty for none).
+Presented PresentedOf(HWND hwnd);
+
+struct MessageBoxRecord {
+  HWND owner = nullptr;
+  std::wstring text;
+  std::wstring caption;
+};
+std::vector<MessageBoxRecord> MessageBoxes();
+
+struct TooltipRecord {
+  bool visible = false;
+  std::wstring text;
+  POINT at;
+  int max_width = 0;
+};
+TooltipRecord TooltipOf(HWND owner);
+
+// Stacking order, topmost first, of visible windows.
+std::vector<HWND> ZOrder();
+
+// Replaces the monitors (default: one 1280x800 with a 40-pixel panel at the bottom).
+struct MonitorSpec {
+  RECT bounds;
+  RECT work;
+  bool primary = false;
+};
+void SetMonitors(const std::vector<MonitorSpec>& monitors);
+
+}  // namespace platform::headless
+
+#endif  // PLATFORM_HEADLESS_H_

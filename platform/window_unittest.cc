@@ -1,0 +1,515 @@
+#include "platform/window.h"
+
+#include <functional>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/headless.h"
+
+namespace platform {
+namespace {
+
+using headless::MouseButton;
+
+// A visible top-level window whose procedure records messages and lets a test
+// answer some of them.
+class WindowTest : public ::testing::Test {
+ protected:
+  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<WindowTest*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+      self = static_cast<WindowTest*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<intptr_t>(self));
+    }
+    if (self) {
+      self->log.push_back({hwnd, message, wparam, lparam});
+      if (self->answer) {
+        LRESULT result;
+        if (self->answer(hwnd, message, wparam, lparam, &result))
+          return result;
+      }
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+
+  void SetUp() override {
+    static bool registered = [] {
+      WNDCLASSEXW wc;
+      wc.lpfnWndProc = Proc;
+      wc.style = CS_DBLCLKS;
+      wc.lpszClassName = L"WindowTest";
+      return RegisterClassExW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+  }
+
+  void TearDown() override {
+    for (HWND hwnd : created)
+      DestroyWindow(hwnd);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+
+  HWND Make(RECT r, DWORD style = WS_VISIBLE, DWORD ex_style = 0, HWND owner = nullptr) {
+    HWND hwnd = CreateWindowExW(ex_style, L"WindowTest", L"t", style, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr, this);
+    created.push_back(hwnd);
+    return hwnd;
+  }
+
+  // Dispatches everything queued (input included), then forgets the log of it
+  // only if asked.
+  void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+
+  std::vector<UINT> Messages(HWND hwnd, std::initializer_list<UINT> kinds) {
+    std::vector<UINT> out;
+    for (const auto& m : log) {
+      if (m.hwnd != hwnd)
+        continue;
+      for (UINT k : kinds) {
+        if (m.message == k)
+          out.push_back(m.message);
+      }
+    }
+    return out;
+  }
+
+  const MSG* Last(UINT message) {
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+      if (it->message == message)
+        return &*it;
+    }
+    return nullptr;
+  }
+
+  struct Logged {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  std::vector<MSG> log_msgs;
+  std::vector<MSG> dummy;
+  std::vector<HWND> created;
+  std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT*)> answer;
+
+ public:
+  std::vector<MSG> log;
+};
+
+int X(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
+int Y(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+
+TEST_F(WindowTest, GeometryCallsReportMoveAndSize) {
+  HWND hwnd = Make({10, 20, 110, 220});
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(hwnd, &r));
+  EXPECT_EQ(r, (RECT{10, 20, 110, 220}));
+  GetClientRect(hwnd, &r);
+  EXPECT_EQ(r, (RECT{0, 0, 100, 200}));
+  log.clear();
+  SetWindowPos(hwnd, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(Messages(hwnd, {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}),
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE}));
+  log.clear();
+  MoveWindow(hwnd, 50, 60, 300, 100, 1);
+  ASSERT_TRUE(Last(WM_SIZE));
+  EXPECT_EQ(Last(WM_SIZE)->wParam, SIZE_RESTORED);
+  EXPECT_EQ(X(Last(WM_SIZE)->lParam), 300);
+  EXPECT_EQ(Y(Last(WM_SIZE)->lParam), 100);
+  EXPECT_FALSE(Last(WM_MOVE));
+  POINT p{5, 6};
+  ClientToScreen(hwnd, &p);
+  EXPECT_EQ(p, (POINT{55, 66}));
+  ScreenToClient(hwnd, &p);
+  EXPECT_EQ(p, (POINT{5, 6}));
+  // The procedure may change the position before it is applied.
+  answer = [](HWND, UINT message, WPARAM, LPARAM lparam, LRESULT*) {
+    if (message == WM_WINDOWPOSCHANGING)
+      reinterpret_cast<WINDOWPOS*>(lparam)->cx = 77;
+    return false;
+  };
+  SetWindowPos(hwnd, nullptr, 0, 0, 500, 500, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r, (RECT{50, 60, 127, 560}));
+}
+
+TEST_F(WindowTest, ShowHideAndShowWindowFlags) {
+  HWND hwnd = Make({0, 0, 50, 50}, 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(ShowWindow(hwnd, SW_SHOWNOACTIVATE));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_NE(GetActiveWindow(), hwnd);
+  ASSERT_TRUE(Last(WM_SHOWWINDOW));
+  EXPECT_EQ(Last(WM_SHOWWINDOW)->wParam, 1u);
+  EXPECT_TRUE(ShowWindow(hwnd, SW_HIDE));
+  EXPECT_EQ(Last(WM_SHOWWINDOW)->wParam, 0u);
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(GetActiveWindow(), hwnd);
+  EXPECT_EQ(GetFocus(), hwnd);
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE, 0);
+}
+
+TEST_F(WindowTest, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
+  HWND hwnd = Make({100, 100, 400, 300});
+  log.clear();
+  ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(hwnd));
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r, (RECT{0, 0, 1280, 760}));  // The work area, not the screen.
+  EXPECT_TRUE(Last(WM_GETMINMAXINFO));
+  EXPECT_EQ(Last(WM_SIZE)->wParam, SIZE_MAXIMIZED);
+  EXPECT_EQ(X(Last(WM_SIZE)->lParam), 1280);
+
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(hwnd));
+  EXPECT_EQ(Last(WM_SIZE)->wParam, SIZE_MINIMIZED);
+  // Restoring a window minimised from maximised maximises it again.
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(IsZoomed(hwnd));
+  EXPECT_EQ(Last(WM_SIZE)->wParam, SIZE_MAXIMIZED);
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsZoomed(hwnd));
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
+  EXPECT_EQ(Last(WM_SIZE)->wParam, SIZE_RESTORED);
+
+  // The procedure's WM_GETMINMAXINFO answer decides the maximised rectangle,
+  // relative to the nearest monitor.
+  headless::SetMonitors({{RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 760}, true},
+                         {RECT{1280, 0, 2560, 1024}, RECT{1280, 30, 2560, 1024}, false}});
+  answer = [](HWND, UINT message, WPARAM, LPARAM lparam, LRESULT*) {
+    if (message == WM_GETMINMAXINFO)
+      reinterpret_cast<MINMAXINFO*>(lparam)->ptMaxSize.x -= 100;
+    return false;
+  };
+  MoveWindow(hwnd, 1500, 200, 300, 200, 1);
+  ShowWindow(hwnd, SW_MAXIMIZE);
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r, (RECT{1280, 30, 2460, 1024}));
+  headless::SetMonitors({{RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 760}, true}});
+}
+
+TEST_F(WindowTest, MonitorsAndVirtualScreen) {
+  headless::SetMonitors({{RECT{-1024, 0, 0, 768}, RECT{-1024, 0, 0, 740}, false},
+                         {RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 760}, true}});
+  EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), -1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 2304);
+  EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 800);
+  HWND hwnd = Make({-900, 10, -700, 100});
+  MONITORINFO info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info));
+  EXPECT_EQ(info.rcWork, (RECT{-1024, 0, 0, 740}));
+  EXPECT_EQ(info.dwFlags, 0u);
+  MoveWindow(hwnd, 5000, 5000, 10, 10, 1);  // Off every monitor.
+  EXPECT_EQ(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL), nullptr);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &info));
+  EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info));
+  EXPECT_EQ(info.rcMonitor, (RECT{0, 0, 1280, 800}));
+  headless::SetMonitors({{RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 760}, true}});
+}
+
+TEST_F(WindowTest, CaptureKeepsButtonUpOnThePressedWindow) {
+  HWND a = Make({0, 0, 100, 100});
+  HWND b = Make({200, 0, 300, 100});
+  answer = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT*) {
+    if (message == WM_LBUTTONDOWN)
+      SetCapture(hwnd);
+    if (message == WM_LBUTTONUP)
+      ReleaseCapture();
+    return false;
+  };
+  headless::PressButton(MouseButton::kLeft, true, {50, 50}, 1000);
+  Pump();
+  EXPECT_EQ(GetCapture(), a);
+  headless::MoveMouse({250, 50});
+  headless::PressButton(MouseButton::kLeft, false, {250, 50}, 1100);
+  Pump();
+  EXPECT_EQ(Messages(b, {WM_MOUSEMOVE, WM_LBUTTONUP}), std::vector<UINT>{});
+  ASSERT_TRUE(Last(WM_LBUTTONUP));
+  EXPECT_EQ(Last(WM_LBUTTONUP)->hwnd, a);
+  EXPECT_EQ(X(Last(WM_LBUTTONUP)->lParam), 250);  // Client coordinates of `a`.
+  EXPECT_EQ(Last(WM_MOUSEMOVE)->hwnd, a);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Messages(a, {WM_CAPTURECHANGED}), std::vector<UINT>{WM_CAPTURECHANGED});
+}
+
+TEST_F(WindowTest, DoubleClickNeedsTimeDistanceAndTheClassStyle) {
+  HWND hwnd = Make({0, 0, 200, 200});
+  struct Case {
+    const char* name;
+    DWORD second_time;
+    POINT second_at;
+    bool double_click;
+  };
+  const Case cases[] = {
+      {"quick and still", 1200, {50, 50}, true},
+      {"too slow", 1501, {50, 50}, false},
+      {"moved too far", 1200, {54, 50}, false},
+      {"small jitter", 1400, {52, 48}, true},
+  };
+  DWORD base = 100000;
+  for (const Case& c : cases) {
+    log.clear();
+    headless::Click(MouseButton::kLeft, {50, 50}, base + 1000);
+    headless::Click(MouseButton::kLeft, c.second_at, base + c.second_time);
+    Pump();
+    EXPECT_EQ(Messages(hwnd, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+              (c.double_click ? std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}
+                              : std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDOWN}))
+        << c.name;
+    base += 10000;
+  }
+  // A third quick click starts a new sequence.
+  log.clear();
+  for (int i = 0; i < 3; ++i)
+    headless::Click(MouseButton::kLeft, {50, 50}, base + 100 * i);
+  Pump();
+  EXPECT_EQ(Messages(hwnd, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
+}
+
+TEST_F(WindowTest, RightClickBringsAContextMenuAndWheelCarriesSignedDelta) {
+  HWND hwnd = Make({0, 0, 200, 200});
+  headless::Click(MouseButton::kRight, {30, 40}, 5000);
+  headless::Wheel(-WHEEL_DELTA, {30, 40});
+  Pump();
+  EXPECT_EQ(Messages(hwnd, {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU, WM_MOUSEWHEEL}),
+            (std::vector<UINT>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU, WM_MOUSEWHEEL}));
+  const MSG* wheel = Last(WM_MOUSEWHEEL);
+  EXPECT_EQ(static_cast<int16_t>(wheel->wParam >> 16), -120);
+  EXPECT_EQ(X(wheel->lParam), 30);  // Screen coordinates.
+}
+
+TEST_F(WindowTest, HoverAfterRestingAndLeaveWhenThePointerGoes) {
+  HWND a = Make({0, 0, 100, 100});
+  Make({200, 0, 300, 100});
+  headless::MoveMouse({10, 10});
+  TRACKMOUSEEVENT track;
+  track.dwFlags = TME_HOVER | TME_LEAVE;
+  track.hwndTrack = a;
+  track.dwHoverTime = 20;
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    DispatchMessageW(&msg);
+    if (msg.message == WM_MOUSEHOVER)
+      break;
+  }
+  EXPECT_EQ(msg.hwnd, a);
+  EXPECT_EQ(X(msg.lParam), 10);
+  // Hover is reported once; leaving the window reports the leave.
+  headless::MoveMouse({250, 50});
+  Pump();
+  EXPECT_EQ(Messages(a, {WM_MOUSEHOVER, WM_MOUSELEAVE}),
+            (std::vector<UINT>{WM_MOUSEHOVER, WM_MOUSELEAVE}));
+  // Tracking a window the pointer is not over answers with a leave at once.
+  log.clear();
+  TrackMouseEvent(&track);
+  Pump();
+  EXPECT_EQ(Messages(a, {WM_MOUSELEAVE}), std::vector<UINT>{WM_MOUSELEAVE});
+}
+
+TEST_F(WindowTest, ActivationAndFocus) {
+  HWND a = Make({0, 0, 100, 100});
+  HWND b = Make({200, 0, 300, 100});
+  EXPECT_EQ(GetActiveWindow(), b);
+  log.clear();
+  headless::Click(MouseButton::kLeft, {50, 50}, 9000);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetFocus(), a);
+  auto deactivated = std::find_if(log.begin(), log.end(), [&](const MSG& m) {
+    return m.hwnd == b && m.message == WM_ACTIVATE;
+  });
+  ASSERT_NE(deactivated, log.end());
+  EXPECT_EQ(deactivated->wParam, WA_INACTIVE);
+  EXPECT_EQ(Last(WM_ACTIVATE)->wParam, WA_CLICKACTIVE);
+  EXPECT_EQ(Messages(b, {WM_KILLFOCUS}), std::vector<UINT>{WM_KILLFOCUS});
+  // Another program's window taking over deactivates ours.
+  log.clear();
+  headless::ActivateOtherApplication();
+  EXPECT_EQ(Last(WM_ACTIVATE)->hwnd, a);
+  EXPECT_EQ(Last(WM_ACTIVATE)->wParam, WA_INACTIVE);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowTest, KeysCharsAndKeyState) {
+  HWND hwnd = Make({0, 0, 100, 100});
+  SetFocus(hwnd);
+  log.clear();
+  headless::Key(VK_SHIFT, true);
+  headless::Key('A', true, L"A");
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  headless::Key('A', false);
+  headless::Key(VK_SHIFT, false);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  Pump();
+  EXPECT_EQ(Messages(hwnd, {WM_KEYDOWN, WM_KEYUP, WM_CHAR}),
+            (std::vector<UINT>{WM_KEYDOWN, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYUP}));
+  EXPECT_EQ(Last(WM_CHAR)->wParam, static_cast<WPARAM>(L'A'));
+}
+
+TEST_F(WindowTest, DisabledAndClickThroughWindowsDropInput) {
+  HWND below = Make({0, 0, 100, 100});
+  HWND disabled = Make({200, 0, 300, 100});
+  HWND through = Make({0, 0, 100, 100}, WS_VISIBLE, WS_EX_TRANSPARENT | WS_EX_LAYERED);
+  EnableWindow(disabled, 0);
+  EXPECT_FALSE(IsWindowEnabled(disabled));
+  log.clear();
+  headless::Click(MouseButton::kLeft, {250, 50}, 20000);
+  headless::Click(MouseButton::kLeft, {50, 50}, 30000);
+  Pump();
+  EXPECT_TRUE(Messages(disabled, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
+  EXPECT_TRUE(Messages(through, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
+  EXPECT_EQ(Messages(below, {WM_LBUTTONDOWN, WM_LBUTTONUP}),
+            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  EXPECT_EQ(SetFocus(disabled), nullptr);
+  EXPECT_NE(GetFocus(), disabled);
+}
+
+TEST_F(WindowTest, HitTestDrivesCaptionDragAndEdgeResize) {
+  HWND hwnd = Make({100, 100, 300, 250});
+  answer = [](HWND hwnd, UINT message, WPARAM, LPARAM lparam, LRESULT* result) {
+    if (message == WM_NCHITTEST) {
+      POINT p{X(lparam), Y(lparam)};
+      ScreenToClient(hwnd, &p);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      *result = p.x >= r.right - 5 ? HTRIGHT : p.y < 20 ? HTCAPTION : HTCLIENT;
+      return true;
+    }
+    if (message == WM_GETMINMAXINFO)
+      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {150, 50};
+    return false;
+  };
+  struct Step {
+    POINT press, to;
+    RECT expected;
+  };
+  const Step steps[] = {
+      {{150, 110}, {170, 140}, {120, 130, 320, 280}},  // Caption: moved.
+      {{318, 200}, {338, 200}, {120, 130, 340, 280}},  // Right edge: wider.
+      {{338, 200}, {200, 200}, {120, 130, 270, 280}},  // Not below the minimum width.
+      {{200, 200}, {260, 260}, {120, 130, 270, 280}},  // Client: nothing moves.
+  };
+  DWORD t = 40000;
+  for (const Step& s : steps) {
+    headless::PressButton(MouseButton::kLeft, true, s.press, t);
+    Pump();  // WM_NCLBUTTONDOWN starts the drag in the default procedure.
+    headless::MoveMouse(s.to);
+    headless::PressButton(MouseButton::kLeft, false, s.to, t + 50);
+    Pump();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r, s.expected);
+    t += 5000;
+  }
+  EXPECT_EQ(GetCapture(), nullptr);
+  // The caption's double click reaches the procedure as WM_NCLBUTTONDBLCLK,
+  // which maximises by default.
+  headless::Click(MouseButton::kLeft, {150, 135}, t);
+  headless::Click(MouseButton::kLeft, {150, 135}, t + 100);
+  Pump();
+  EXPECT_TRUE(Last(WM_NCLBUTTONDBLCLK));
+  EXPECT_TRUE(IsZoomed(hwnd));
+}
+
+TEST_F(WindowTest, CloseRequestGoesThroughSysCommandAndDestroys) {
+  HWND hwnd = Make({0, 0, 100, 100});
+  headless::CloseRequest(hwnd);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(Messages(hwnd, {WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}),
+            (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+  // A window that refuses WM_CLOSE stays.
+  HWND stubborn = Make({0, 0, 100, 100});
+  answer = [](HWND, UINT message, WPARAM, LPARAM, LRESULT* result) {
+    *result = 0;
+    return message == WM_CLOSE;
+  };
+  headless::CloseRequest(stubborn);
+  EXPECT_TRUE(IsWindow(stubborn));
+}
+
+TEST_F(WindowTest, PaintingAndPresenting) {
+  HWND hwnd = Make({0, 0, 4, 3}, WS_VISIBLE, WS_EX_LAYERED);
+  RECT r;
+  EXPECT_TRUE(GetUpdateRect(hwnd, &r, 0));  // Shown: everything needs paint.
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd, &ps);
+  EndPaint(hwnd, &ps);
+  EXPECT_EQ(ps.rcPaint, (RECT{0, 0, 4, 3}));
+  EXPECT_FALSE(GetUpdateRect(hwnd, &r, 0));
+  RECT a{0, 0, 1, 1}, b{2, 1, 3, 2};
+  InvalidateRect(hwnd, &a, 0);
+  InvalidateRect(hwnd, &b, 0);
+  GetUpdateRect(hwnd, &r, 0);
+  EXPECT_EQ(r, (RECT{0, 0, 3, 2}));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, hwnd, WM_PAINT, WM_PAINT, PM_REMOVE));
+  DispatchMessageW(&msg);  // The default procedure validates.
+  EXPECT_FALSE(PeekMessageW(&msg, hwnd, WM_PAINT, WM_PAINT, PM_REMOVE));
+
+  std::vector<uint32_t> surface(12, 0x80402010u);
+  ASSERT_TRUE(PresentSurface(hwnd, reinterpret_cast<uint8_t*>(surface.data()), 4, 3, 16,
+                             nullptr, 200));
+  surface.assign(12, 0xFF0000FFu);
+  RECT dirty{1, 1, 2, 2};
+  ASSERT_TRUE(PresentSurface(hwnd, reinterpret_cast<uint8_t*>(surface.data()), 4, 3, 16,
+                             &dirty, 200));
+  auto shown = headless::PresentedOf(hwnd);
+  EXPECT_EQ(shown.alpha, 200);
+  EXPECT_EQ(shown.pixels[0], 0x80402010u);
+  EXPECT_EQ(shown.pixels[1 * 4 + 1], 0xFF0000FFu);
+  EXPECT_EQ(shown.pixels[1 * 4 + 2], 0x80402010u);
+  // A surface of the wrong size is refused rather than read out of bounds.
+  EXPECT_FALSE(PresentSurface(hwnd, reinterpret_cast<uint8_t*>(surface.data()), 5, 3, 20,
+                              nullptr, 255));
+  EXPECT_FALSE(PresentSurface(hwnd, reinterpret_cast<uint8_t*>(surface.data()), 4, 3, 8,
+                              nullptr, 255));
+}
+
+TEST_F(WindowTest, OwnedWindowsGoWithTheirOwnerAndStyles) {
+  HWND owner = Make({0, 0, 100, 100});
+  HWND owned = Make({10, 10, 50, 50}, WS_VISIBLE, WS_EX_TOOLWINDOW, owner);
+  EXPECT_EQ(GetParent(owned), owner);
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), owner);
+  EXPECT_EQ(headless::ZOrder().front(), owned);
+  SetWindowLongPtrW(owner, GWL_STYLE, GetWindowLongPtrW(owner, GWL_STYLE) & ~WS_CAPTION);
+  EXPECT_TRUE(IsWindowVisible(owner));
+  DestroyWindow(owner);
+  EXPECT_FALSE(IsWindow(owned));
+}
+
+TEST_F(WindowTest, MessageBoxTooltipAndCursor) {
+  HWND hwnd = Make({0, 0, 100, 100});
+  EXPECT_EQ(MessageBoxW(hwnd, L"Failed", L"Duskmere", MB_OK), IDOK);
+  ASSERT_FALSE(headless::MessageBoxes().empty());
+  EXPECT_EQ(headless::MessageBoxes().back().text, L"Failed");
+  ShowTooltip(hwnd, L"Hello", {20, 30}, 200);
+  auto tip = headless::TooltipOf(hwnd);
+  EXPECT_TRUE(tip.visible);
+  EXPECT_EQ(tip.text, L"Hello");
+  EXPECT_EQ(tip.max_width, 200);
+  HideTooltip(hwnd);
+  EXPECT_FALSE(headless::TooltipOf(hwnd).visible);
+  EXPECT_NE(LoadCursorW(nullptr, IDC_HAND), nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, 12345), nullptr);
+  SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+  EXPECT_EQ(SetCursor(LoadCursorW(nullptr, IDC_ARROW)), LoadCursorW(nullptr, IDC_IBEAM));
+}
+
+}  // namespace
+}  // namespace platform
