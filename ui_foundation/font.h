@@ -44,7 +44,14 @@ struct FontEntry {
   TextMetrics metrics;
   // Owned; never null after construction.
   _PangoFontDescription* description = nullptr;
+  // Unique per entry over the process's life, so that text laid out with an
+  // entry is never mistaken for text of a later entry at the same address.
+  uint64_t serial = 0;
 };
+
+// The font text drawing uses for an unknown font id: kSystemFontFace, 12
+// pixels, regular.
+const FontEntry& FallbackFont();
 
 }  // namespace ui
 

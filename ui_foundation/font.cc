@@ -1,0 +1,81 @@
+#include "ui_foundation/font.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+#include "ui_foundation/render/cairo_internal.h"
+#include "ui_foundation/render/pango_setup.h"
+
+namespace ui {
+
+const wchar_t kSystemFontFace[] = L"WenQuanYi Micro Hei";
+
+namespace {
+
+constexpr int kFallbackSize = 12;
+
+int PangoToPixels(int units) {
+  return (units + PANGO_SCALE / 2) / PANGO_SCALE;
+}
+
+int TextWidth(PangoContext* context, PangoFontDescription* description,
+              const char* text) {
+  PangoLayout* layout = pango_layout_new(context);
+  pango_layout_set_font_description(layout, description);
+  pango_layout_set_text(layout, text, -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return PangoToPixels(logical.width);
+}
+
+}  // namespace
+
+FontEntry::FontEntry(const std::wstring& face_name, int font_size, bool is_bold,
+                     bool is_underline, bool is_italic)
+    : face(face_name),
+      size(font_size),
+      bold(is_bold),
+      underline(is_underline),
+      italic(is_italic) {
+  static uint64_t next_serial = 0;
+  serial = ++next_serial;
+  description = pango_font_description_new();
+  pango_font_description_set_family(description, WideToUtf8(face).c_str());
+  pango_font_description_set_absolute_size(
+      description, static_cast<double>(size > 0 ? size : kFallbackSize) * PANGO_SCALE);
+  pango_font_description_set_weight(description,
+                                    bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(description,
+                                   italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+
+  PangoContext* context = NewTextContext();
+  PangoFontMetrics* m =
+      pango_context_get_metrics(context, description, pango_language_from_string("en"));
+  metrics.tmAscent = PangoToPixels(pango_font_metrics_get_ascent(m));
+  metrics.tmDescent = PangoToPixels(pango_font_metrics_get_descent(m));
+  metrics.tmHeight = metrics.tmAscent + metrics.tmDescent;
+  metrics.tmInternalLeading =
+      std::max(0, metrics.tmHeight - (size > 0 ? size : kFallbackSize));
+  metrics.tmExternalLeading =
+      std::max(0, PangoToPixels(pango_font_metrics_get_height(m)) - metrics.tmHeight);
+  metrics.tmAveCharWidth = PangoToPixels(pango_font_metrics_get_approximate_char_width(m));
+  pango_font_metrics_unref(m);
+  metrics.tmMaxCharWidth =
+      std::max({TextWidth(context, description, "W"), TextWidth(context, description, "测"),
+                metrics.tmAveCharWidth});
+  g_object_unref(context);
+}
+
+FontEntry::~FontEntry() {
+  pango_font_description_free(description);
+}
+
+const FontEntry& FallbackFont() {
+  static const FontEntry* const fallback =
+      new FontEntry(kSystemFontFace, kFallbackSize, false, false, false);
+  return *fallback;
+}
+
+}  // namespace ui

@@ -1,0 +1,425 @@
+#include "ui_foundation/render/render_context_cairo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui_foundation/render/brush_cairo.h"
+#include "ui_foundation/render/cairo_bitmap.h"
+#include "ui_foundation/render/cairo_clip.h"
+#include "ui_foundation/render/cairo_internal.h"
+#include "ui_foundation/render/cairo_shapes.h"
+#include "ui_foundation/render/path_cairo.h"
+#include "ui_foundation/render/stroke_style.h"
+#include "ui_foundation/render/text_layout_cache.h"
+#include "ui_foundation/shared_resources.h"
+
+namespace ui {
+
+namespace {
+
+// Strokes are given on pixel centres at whole coordinates (a one-pixel line at
+// x = 3 covers column 3); Cairo's pixel centres lie at half coordinates.
+constexpr double kStrokeOffset = 0.5;
+
+// Saves and restores the Cairo state around one drawing call.
+class ScopedCairoState {
+ public:
+  explicit ScopedCairoState(cairo_t* cr) : cr_(cr) { cairo_save(cr_); }
+  ~ScopedCairoState() { cairo_restore(cr_); }
+
+ private:
+  cairo_t* cr_;
+};
+
+}  // namespace
+
+RenderContext_Cairo::RenderContext_Cairo()
+    : bitmap_(std::make_unique<CairoBitmap>()),
+      clip_(std::make_unique<CairoClip>()),
+      dc_(std::make_unique<DrawingContextRecord>()),
+      text_(std::make_unique<TextLayoutCache>()) {}
+
+RenderContext_Cairo::~RenderContext_Cairo() {
+  DetachDrawing();
+}
+
+void RenderContext_Cairo::AttachDrawing() {
+  HBITMAP handle = bitmap_->Handle();
+  if (!handle)
+    return;
+  dc_->bitmap = handle;
+  dc_->cr = cairo_create(handle->surface);
+  dc_->save_depth = 0;
+  dc_->SetOrigin(dc_->detached_origin.x, dc_->detached_origin.y);
+}
+
+void RenderContext_Cairo::DetachDrawing() {
+  if (dc_->cr) {
+    dc_->detached_origin = dc_->Origin();
+    cairo_destroy(dc_->cr);
+  }
+  dc_->cr = nullptr;
+  dc_->bitmap = nullptr;
+  dc_->save_depth = 0;
+  saved_state_ = 0;
+}
+
+HDC RenderContext_Cairo::DeviceContext() {
+  return dc_.get();
+}
+
+bool RenderContext_Cairo::Resize(int width, int height, bool flip_bitmap) {
+  if (bitmap_->Width() == width && bitmap_->Height() == height)
+    return false;
+  DetachDrawing();
+  const bool ok = bitmap_->Init(dc_.get(), width, height, flip_bitmap);
+  AttachDrawing();
+  return ok;
+}
+
+void RenderContext_Cairo::ClearPixels() {
+  bitmap_->Clear();
+}
+
+std::unique_ptr<IRenderContext> RenderContext_Cairo::Clone() {
+  auto clone = std::make_unique<RenderContext_Cairo>();
+  if (clone->Resize(Width(), Height())) {
+    std::memcpy(clone->bitmap_->PixelBits(), PixelBits(),
+                static_cast<size_t>(bitmap_->Stride()) * Height());
+    clone->bitmap_->MarkDirty();
+  }
+  return clone;
+}
+
+HBITMAP RenderContext_Cairo::DetachBitmap() {
+  DetachDrawing();
+  return bitmap_->DetachBitmap();
+}
+
+uint8_t* RenderContext_Cairo::PixelBits() {
+  return bitmap_->PixelBits();
+}
+
+int RenderContext_Cairo::Width() {
+  return bitmap_->Width();
+}
+
+int RenderContext_Cairo::Height() {
+  return bitmap_->Height();
+}
+
+void RenderContext_Cairo::ZeroAlpha(const platform::RECT& rect, uint8_t alpha) {
+  bitmap_->ZeroAlpha(rect, alpha);
+}
+
+void RenderContext_Cairo::RepairAlpha(const platform::RECT& rect,
+                                      const platform::RECT& shadow_padding,
+                                      uint8_t alpha) {
+  bitmap_->RepairAlpha(rect, shadow_padding, alpha);
+}
+
+bool RenderContext_Cairo::IsTransparent() {
+  return transparent_;
+}
+
+bool RenderContext_Cairo::SetTransparent(bool transparent) {
+  const bool previous = transparent_;
+  transparent_ = transparent;
+  return previous;
+}
+
+void RenderContext_Cairo::SaveState() {
+  saved_state_ = dc_->Save();
+}
+
+void RenderContext_Cairo::RestoreState() {
+  if (saved_state_ <= 0)
+    return;
+  while (dc_->save_depth >= saved_state_ && dc_->Restore()) {
+  }
+  saved_state_ = 0;
+}
+
+platform::POINT RenderContext_Cairo::OffsetOrigin(int dx, int dy) {
+  const platform::POINT previous = dc_->Origin();
+  dc_->SetOrigin(previous.x + dx, previous.y + dy);
+  return previous;
+}
+
+platform::POINT RenderContext_Cairo::SetOrigin(int x, int y) {
+  const platform::POINT previous = dc_->Origin();
+  dc_->SetOrigin(x, y);
+  return previous;
+}
+
+platform::POINT RenderContext_Cairo::Origin() {
+  return dc_->Origin();
+}
+
+void RenderContext_Cairo::SetClip(const platform::RECT& rect) {
+  clip_->CreateClip(dc_.get(), rect);
+}
+
+void RenderContext_Cairo::SetRoundClip(const platform::RECT& rect, int corner_width,
+                                       int corner_height) {
+  clip_->CreateRoundClip(dc_.get(), rect, corner_width, corner_height);
+}
+
+void RenderContext_Cairo::ClearClip() {
+  clip_->ClearClip(dc_.get());
+}
+
+bool RenderContext_Cairo::CopyFrom(int x, int y, int width, int height, HDC source,
+                                   int source_x, int source_y,
+                                   uint32_t raster_operation) {
+  if (raster_operation != SRCCOPY || !source || !source->cr || !dc_->cr)
+    return false;
+  if (width <= 0 || height <= 0)
+    return true;
+  const platform::POINT so = source->Origin();
+  // Source rectangle in the source's pixels, cut to the source surface; what
+  // lies outside has nothing to copy and leaves the destination alone.
+  int sx = source_x - so.x, sy = source_y - so.y;
+  int left = std::max(sx, 0), top = std::max(sy, 0);
+  int right = std::min(sx + width, source->bitmap->Width());
+  int bottom = std::min(sy + height, source->bitmap->Height());
+  if (left >= right || top >= bottom)
+    return true;
+  cairo_surface_t* surface = source->bitmap->surface;
+  cairo_surface_t* snapshot = nullptr;
+  if (source == dc_.get()) {
+    // Cairo cannot read and write one surface in one operation.
+    snapshot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
+    cairo_t* copy = cairo_create(snapshot);
+    cairo_set_source_surface(copy, surface, -left, -top);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+  }
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  const double dx = x + (left - sx), dy = y + (top - sy);
+  if (snapshot)
+    cairo_set_source_surface(cr, snapshot, dx, dy);
+  else
+    cairo_set_source_surface(cr, surface, dx - left, dy - top);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_rectangle(cr, dx, dy, right - left, bottom - top);
+  cairo_fill(cr);
+  if (snapshot)
+    cairo_surface_destroy(snapshot);
+  return true;
+}
+
+bool RenderContext_Cairo::BlendFrom(int x, int y, int width, int height, HDC source,
+                                    int source_x, int source_y, int source_width,
+                                    int source_height, uint8_t alpha) {
+  if (!source || !source->cr || !dc_->cr || width <= 0 || height <= 0 ||
+      source_width <= 0 || source_height <= 0) {
+    return false;
+  }
+  const platform::POINT so = source->Origin();
+  const int sx = source_x - so.x, sy = source_y - so.y;
+  // As with the Win32 blend, the source rectangle must lie in the source.
+  if (sx < 0 || sy < 0 || sx + source_width > source->bitmap->Width() ||
+      sy + source_height > source->bitmap->Height()) {
+    return false;
+  }
+  cairo_surface_t* surface = source->bitmap->surface;
+  cairo_surface_t* snapshot = nullptr;
+  if (source == dc_.get()) {
+    snapshot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, source_width, source_height);
+    cairo_t* copy = cairo_create(snapshot);
+    cairo_set_source_surface(copy, surface, -sx, -sy);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+  }
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_rectangle(cr, x, y, width, height);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, static_cast<double>(width) / source_width,
+              static_cast<double>(height) / source_height);
+  if (snapshot)
+    cairo_set_source_surface(cr, snapshot, 0, 0);
+  else
+    cairo_set_source_surface(cr, surface, -sx, -sy);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint_with_alpha(cr, alpha / 255.0);
+  if (snapshot)
+    cairo_surface_destroy(snapshot);
+  return true;
+}
+
+void RenderContext_Cairo::FillColor(const platform::RECT& rect,
+                                    const std::wstring& color_name, uint8_t fade) {
+  if (!color_name.empty())
+    FillColor(rect, SharedResources::TextColor(color_name), fade);
+}
+
+void RenderContext_Cairo::FillGradient(const platform::RECT& rect, uint32_t top_color,
+                                       uint32_t bottom_color, uint8_t fade) {
+  if (!dc_->cr || rect.right <= rect.left || rect.bottom <= rect.top)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  const uint32_t top = FadeColor(top_color, fade);
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(0, rect.top, 0, rect.bottom);
+  cairo_pattern_add_color_stop_rgba(gradient, 0, ((top >> 16) & 0xFF) / 255.0,
+                                    ((top >> 8) & 0xFF) / 255.0, (top & 0xFF) / 255.0,
+                                    (top >> 24) / 255.0);
+  cairo_pattern_add_color_stop_rgba(
+      gradient, 1, ((bottom_color >> 16) & 0xFF) / 255.0, ((bottom_color >> 8) & 0xFF) / 255.0,
+      (bottom_color & 0xFF) / 255.0, (bottom_color >> 24) / 255.0);
+  cairo_pattern_set_extend(gradient, CAIRO_EXTEND_REPEAT);
+  cairo_set_source(cr, gradient);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_fill(cr);
+  cairo_pattern_destroy(gradient);
+}
+
+void RenderContext_Cairo::FillColor(const platform::RECT& rect, uint32_t color,
+                                    uint8_t fade) {
+  if (!dc_->cr || rect.right <= rect.left || rect.bottom <= rect.top)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  SetSourceColor(cr, FadeColor(color, fade));
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_fill(cr);
+}
+
+void RenderContext_Cairo::DrawLine(const IPen* pen, int x1, int y1, int x2, int y2) {
+  if (!dc_->cr || !pen)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_translate(cr, kStrokeOffset, kStrokeOffset);
+  ApplyStrokeStyle(cr, *pen);
+  SetSourceColor(cr, pen->Color());
+  cairo_move_to(cr, x1, y1);
+  cairo_line_to(cr, x2, y2);
+  cairo_stroke(cr);
+}
+
+void RenderContext_Cairo::DrawLine(const platform::RECT& rect, int width,
+                                   uint32_t color) {
+  if (!dc_->cr)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_translate(cr, kStrokeOffset, kStrokeOffset);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr, std::max(width, 1));
+  SetSourceColor(cr, color);
+  cairo_move_to(cr, rect.left, rect.top);
+  cairo_line_to(cr, rect.right, rect.bottom);
+  cairo_stroke(cr);
+}
+
+void RenderContext_Cairo::DrawBezier(const IPen* pen, int x1, int y1, int x2, int y2,
+                                     int x3, int y3, int x4, int y4) {
+  if (!dc_->cr || !pen)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_translate(cr, kStrokeOffset, kStrokeOffset);
+  ApplyStrokeStyle(cr, *pen);
+  SetSourceColor(cr, pen->Color());
+  cairo_move_to(cr, x1, y1);
+  cairo_curve_to(cr, x2, y2, x3, y3, x4, y4);
+  cairo_stroke(cr);
+}
+
+void RenderContext_Cairo::DrawRect(const platform::RECT& rect, int width, uint32_t color) {
+  if (!dc_->cr)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_translate(cr, kStrokeOffset, kStrokeOffset);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr, std::max(width, 1));
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  SetSourceColor(cr, color);
+  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_stroke(cr);
+}
+
+void RenderContext_Cairo::DrawRoundRect(const platform::RECT& rect,
+                                        const platform::SIZE& round_size, int width,
+                                        uint32_t color) {
+  if (!dc_->cr)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_translate(cr, kStrokeOffset, kStrokeOffset);
+  cairo_set_line_width(cr, std::max(width, 1));
+  SetSourceColor(cr, color);
+  cairo_new_path(cr);
+  AddRoundRectPath(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                   round_size.cx, round_size.cy);
+  cairo_stroke(cr);
+}
+
+void RenderContext_Cairo::DrawEllipse(const platform::RECT& rect, int width,
+                                      uint32_t color) {
+  if (!dc_->cr)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_translate(cr, kStrokeOffset, kStrokeOffset);
+  cairo_set_line_width(cr, std::max(width, 1));
+  SetSourceColor(cr, color);
+  cairo_new_path(cr);
+  AddEllipsePath(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_stroke(cr);
+}
+
+void RenderContext_Cairo::FillEllipse(const platform::RECT& rect, uint32_t color) {
+  if (!dc_->cr)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  SetSourceColor(cr, color);
+  cairo_new_path(cr);
+  AddEllipsePath(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_fill(cr);
+}
+
+void RenderContext_Cairo::DrawPath(const IPath* path, const IPen* pen) {
+  const auto* cairo_path = dynamic_cast<const Path_Cairo*>(path);
+  if (!dc_->cr || !cairo_path || !pen)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_translate(cr, kStrokeOffset, kStrokeOffset);
+  cairo_path->AppendTo(cr);
+  ApplyStrokeStyle(cr, *pen);
+  SetSourceColor(cr, pen->Color());
+  cairo_stroke(cr);
+}
+
+void RenderContext_Cairo::FillPath(const IPath* path, const IBrush* brush) {
+  const auto* cairo_path = dynamic_cast<const Path_Cairo*>(path);
+  if (!dc_->cr || !cairo_path || !brush)
+    return;
+  cairo_t* cr = dc_->cr;
+  ScopedCairoState state(cr);
+  cairo_path->AppendTo(cr);
+  IBitmap* texture = brush->Bitmap();
+  if (texture && texture->Handle()) {
+    cairo_set_source_surface(cr, texture->Handle()->surface, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+  } else {
+    SetSourceColor(cr, brush->Color());
+  }
+  cairo_fill(cr);
+}
+
+}  // namespace ui
