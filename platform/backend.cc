@@ -4,6 +4,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/native_backend.h"
+#include "platform/x11/x11_backend.h"
 
 namespace platform {
 
@@ -30,8 +31,12 @@ NativeBackend* CurrentBackend() {
 
 bool InitializeBackend(Backend backend) {
   internal::NativeBackend* chosen = nullptr;
-  if (backend == Backend::kHeadless)
+  if (backend == Backend::kHeadless) {
     chosen = headless::HeadlessBackend::Get();
+  } else {
+    static internal::NativeBackend* x11 = x11::CreateX11Backend();
+    chosen = x11;
+  }
   if (!chosen)
     return false;
   g_backend.store(chosen);

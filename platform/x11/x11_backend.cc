@@ -1,0 +1,843 @@
+#include "platform/x11/x11_backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace platform::x11 {
+
+namespace {
+
+using internal::Window;
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // Never abort on X errors.
+
+std::string ToUtf8(const std::wstring& text) {
+  std::string out;
+  for (wchar_t wc : text) {
+    auto c = static_cast<uint32_t>(wc);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::wstring FromUtf8(const char* s, int n) {
+  std::wstring out;
+  for (int i = 0; i < n;) {
+    auto c = static_cast<unsigned char>(s[i]);
+    uint32_t cp;
+    int len;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c >> 5) == 6) { cp = c & 0x1F; len = 2; }
+    else if ((c >> 4) == 14) { cp = c & 0x0F; len = 3; }
+    else { cp = c & 0x07; len = 4; }
+    if (i + len > n)
+      break;
+    for (int k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out += static_cast<wchar_t>(cp);
+    i += len;
+  }
+  return out;
+}
+
+struct X11Window : internal::NativeWindow {
+  ::Window xid = 0;
+  int depth = 24;
+  Visual* visual = nullptr;
+  Colormap colormap = 0;
+  GC gc = nullptr;
+  XIC xic = nullptr;
+  bool mapped = false;
+  ::Window tooltip = 0;
+};
+
+struct KeyMap {
+  KeySym sym;
+  UINT vk;
+};
+constexpr KeyMap kKeys[] = {
+    {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN}, {XK_Shift_L, VK_SHIFT},
+    {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Pause, VK_PAUSE},
+    {XK_Caps_Lock, VK_CAPITAL}, {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE},
+    {XK_Prior, VK_PRIOR}, {XK_Next, VK_NEXT}, {XK_End, VK_END}, {XK_Home, VK_HOME},
+    {XK_Left, VK_LEFT}, {XK_Up, VK_UP}, {XK_Right, VK_RIGHT}, {XK_Down, VK_DOWN},
+    {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
+};
+
+UINT ToVirtualKey(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z)
+    return static_cast<UINT>('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z)
+    return static_cast<UINT>('A' + (sym - XK_A));
+  if (sym >= XK_0 && sym <= XK_9)
+    return static_cast<UINT>('0' + (sym - XK_0));
+  if (sym >= XK_F1 && sym <= XK_F12)
+    return static_cast<UINT>(VK_F1 + (sym - XK_F1));
+  for (const auto& k : kKeys) {
+    if (k.sym == sym)
+      return k.vk;
+  }
+  return 0;
+}
+
+class X11Backend : public internal::NativeBackend {
+ public:
+  explicit X11Backend(Display* display) : display_(display) {
+    screen_ = DefaultScreen(display_);
+    root_ = RootWindow(display_, screen_);
+    XSetErrorHandler(IgnoreErrors);
+    auto atom = [this](const char* name) { return XInternAtom(display_, name, False); };
+    wm_delete_ = atom("WM_DELETE_WINDOW");
+    wm_protocols_ = atom("WM_PROTOCOLS");
+    motif_hints_ = atom("_MOTIF_WM_HINTS");
+    net_wm_name_ = atom("_NET_WM_NAME");
+    utf8_ = atom("UTF8_STRING");
+    net_wm_state_ = atom("_NET_WM_STATE");
+    max_v_ = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    max_h_ = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    hidden_ = atom("_NET_WM_STATE_HIDDEN");
+    skip_taskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    window_type_ = atom("_NET_WM_WINDOW_TYPE");
+    type_utility_ = atom("_NET_WM_WINDOW_TYPE_UTILITY");
+    moveresize_ = atom("_NET_WM_MOVERESIZE");
+    active_window_ = atom("_NET_ACTIVE_WINDOW");
+    workarea_ = atom("_NET_WORKAREA");
+    supporting_ = atom("_NET_SUPPORTING_WM_CHECK");
+    XVisualInfo info;
+    if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) {
+      argb_visual_ = info.visual;
+      argb_colormap_ = XCreateColormap(display_, root_, argb_visual_, AllocNone);
+    }
+    xim_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+    cursors_[IDC_ARROW] = XCreateFontCursor(display_, XC_left_ptr);
+    cursors_[IDC_IBEAM] = XCreateFontCursor(display_, XC_xterm);
+    cursors_[IDC_HAND] = XCreateFontCursor(display_, XC_hand2);
+    font_ = XLoadQueryFont(display_, "fixed");
+  }
+
+  bool HasWindowManager() {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool has = XGetWindowProperty(display_, root_, supporting_, 0, 1, False, XA_WINDOW, &type,
+                                  &format, &count, &after, &data) == Success &&
+               data && count == 1;
+    if (data)
+      XFree(data);
+    return has;
+  }
+
+  X11Window* Of(Window* w) { return static_cast<X11Window*>(w->native.get()); }
+
+  void EnsureWatch() {
+    auto* queue = internal::ThreadQueue::Current();
+    if (watched_.count(queue))
+      return;
+    watched_[queue] = queue->Watch(ConnectionNumber(display_), [this] { Process(); },
+                                   [this] { return XPending(display_) > 0; });
+  }
+
+  bool CreateNative(Window* w) override {
+    EnsureWatch();
+    auto native = std::make_unique<X11Window>();
+    bool layered = (w->ex_style & WS_EX_LAYERED) && argb_visual_;
+    native->visual = layered ? argb_visual_ : DefaultVisual(display_, screen_);
+    native->depth = layered ? 32 : DefaultDepth(display_, screen_);
+    native->colormap = layered ? argb_colormap_ : DefaultColormap(display_, screen_);
+    XSetWindowAttributes attrs{};
+    attrs.colormap = native->colormap;
+    attrs.border_pixel = 0;
+    attrs.background_pixel = 0;
+    attrs.event_mask = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
+                       ButtonReleaseMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                       EnterWindowMask | LeaveWindowMask | PropertyChangeMask;
+    int width = std::max(1, static_cast<int>(w->rect.right - w->rect.left));
+    int height = std::max(1, static_cast<int>(w->rect.bottom - w->rect.top));
+    native->xid = XCreateWindow(display_, root_, w->rect.left, w->rect.top, width, height, 0,
+                                native->depth, InputOutput, native->visual,
+                                CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attrs);
+    if (!native->xid)
+      return false;
+    native->gc = XCreateGC(display_, native->xid, 0, nullptr);
+    XSetWMProtocols(display_, native->xid, &wm_delete_, 1);
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition;
+    hints.x = w->rect.left;
+    hints.y = w->rect.top;
+    XSetWMNormalHints(display_, native->xid, &hints);
+    if (xim_) {
+      native->xic = XCreateIC(xim_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                              XNClientWindow, native->xid, XNFocusWindow, native->xid, nullptr);
+    }
+    if (auto owner = internal::FindWindow(w->parent); owner && owner->native)
+      XSetTransientForHint(display_, native->xid, Of(owner.get())->xid);
+    xids_[native->xid] = w->hwnd;
+    w->native = std::move(native);
+    ApplyStyle(w);
+    ApplyTitle(w);
+    XFlush(display_);
+    return true;
+  }
+
+  void DestroyNative(Window* w) override {
+    X11Window* x = Of(w);
+    if (x->tooltip)
+      XDestroyWindow(display_, x->tooltip);
+    if (x->xic)
+      XDestroyIC(x->xic);
+    XFreeGC(display_, x->gc);
+    XDestroyWindow(display_, x->xid);
+    xids_.erase(x->xid);
+    w->native.reset();
+    XFlush(display_);
+  }
+
+  void ApplyGeometry(Window* w) override {
+    XMoveResizeWindow(display_, Of(w)->xid, w->rect.left, w->rect.top,
+                      std::max(1, static_cast<int>(w->rect.right - w->rect.left)),
+                      std::max(1, static_cast<int>(w->rect.bottom - w->rect.top)));
+    XFlush(display_);
+  }
+
+  void ApplyVisible(Window* w, bool activate) override {
+    X11Window* x = Of(w);
+    if (w->visible) {
+      if (w->minimized && !HasWindowManager())
+        return;
+      XMapRaised(display_, x->xid);
+      // Window managers may place a window on mapping; ours has a position.
+      XMoveWindow(display_, x->xid, w->rect.left, w->rect.top);
+      x->mapped = true;
+      if (activate)
+        RequestActive(w);
+    } else {
+      XUnmapWindow(display_, x->xid);
+      if (HasWindowManager()) {
+        XEvent e{};
+        e.xunmap.type = UnmapNotify;
+        e.xunmap.event = root_;
+        e.xunmap.window = x->xid;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      }
+      x->mapped = false;
+    }
+    XFlush(display_);
+  }
+
+  void SendState(Window* w, bool add, Atom a, Atom b) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Of(w)->xid;
+    e.xclient.message_type = net_wm_state_;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = add ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(a);
+    e.xclient.data.l[2] = static_cast<long>(b);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
+  void ApplyState(Window* w) override {
+    X11Window* x = Of(w);
+    if (HasWindowManager()) {
+      if (w->minimized) {
+        XIconifyWindow(display_, x->xid, screen_);
+      } else {
+        if (!x->mapped && w->visible) {
+          XMapRaised(display_, x->xid);
+          x->mapped = true;
+        }
+        SendState(w, w->maximized, max_v_, max_h_);
+      }
+    } else {
+      // No window manager: the geometry alone makes the state.
+      if (w->minimized) {
+        XUnmapWindow(display_, x->xid);
+        x->mapped = false;
+      } else if (w->visible && !x->mapped) {
+        XMapRaised(display_, x->xid);
+        x->mapped = true;
+      }
+    }
+    XFlush(display_);
+  }
+
+  void ApplyTitle(Window* w) override {
+    std::string title = ToUtf8(w->text);
+    X11Window* x = Of(w);
+    XChangeProperty(display_, x->xid, net_wm_name_, utf8_, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XStoreName(display_, x->xid, title.c_str());
+  }
+
+  void ApplyStyle(Window* w) override {
+    X11Window* x = Of(w);
+    // flags, functions, decorations, input mode, status
+    long motif[5] = {2, 0, (w->style & WS_CAPTION) == WS_CAPTION ? 1 : 0, 0, 0};
+    XChangeProperty(display_, x->xid, motif_hints_, motif_hints_, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
+    if (w->ex_style & WS_EX_TOOLWINDOW) {
+      XChangeProperty(display_, x->xid, window_type_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&type_utility_), 1);
+      XChangeProperty(display_, x->xid, net_wm_state_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&skip_taskbar_), 1);
+    }
+    if (w->ex_style & WS_EX_TRANSPARENT) {
+      XserverRegion empty = XFixesCreateRegion(display_, nullptr, 0);
+      XFixesSetWindowShapeRegion(display_, x->xid, ShapeInput, 0, 0, empty);
+      XFixesDestroyRegion(display_, empty);
+    } else {
+      XShapeCombineMask(display_, x->xid, ShapeInput, 0, 0, None, ShapeSet);
+    }
+    XFlush(display_);
+  }
+
+  void Restack(Window* w, HWND after) override {
+    X11Window* x = Of(w);
+    auto sibling = internal::FindWindow(after);
+    if (after == HWND_BOTTOM) {
+      XLowerWindow(display_, x->xid);
+    } else if (sibling && sibling->native && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
+      XWindowChanges changes{};
+      changes.sibling = Of(sibling.get())->xid;
+      changes.stack_mode = Below;
+      XReconfigureWMWindow(display_, x->xid, screen_, CWSibling | CWStackMode, &changes);
+    } else {
+      XRaiseWindow(display_, x->xid);
+    }
+    XFlush(display_);
+  }
+
+  void RequestActive(Window* w) {
+    if (HasWindowManager()) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = Of(w)->xid;
+      e.xclient.message_type = active_window_;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 1;
+      e.xclient.data.l[1] = CurrentTime;
+      XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+  }
+
+  void Focus(Window* w) override {
+    X11Window* x = Of(w);
+    if (!x->mapped)
+      return;
+    XSetInputFocus(display_, x->xid, RevertToParent, CurrentTime);
+    if (x->xic)
+      XSetICFocus(x->xic);
+    XFlush(display_);
+  }
+
+  bool Present(Window* w, const uint8_t* bgra, int width, int, int stride, const RECT& dirty,
+               uint8_t alpha) override {
+    X11Window* x = Of(w);
+    int dw = dirty.right - dirty.left;
+    int dh = dirty.bottom - dirty.top;
+    std::vector<uint32_t> rows(static_cast<size_t>(dw) * dh);
+    bool scale = x->depth == 32 && alpha != 255;
+    for (int y = 0; y < dh; ++y) {
+      const auto* src = reinterpret_cast<const uint32_t*>(bgra + static_cast<size_t>(dirty.top + y) * stride) + dirty.left;
+      uint32_t* dst = &rows[static_cast<size_t>(y) * dw];
+      if (!scale) {
+        std::memcpy(dst, src, static_cast<size_t>(dw) * 4);
+        continue;
+      }
+      for (int i = 0; i < dw; ++i) {
+        uint32_t p = src[i], out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+          out |= ((((p >> shift) & 0xFF) * alpha + 127) / 255) << shift;
+        dst[i] = out;
+      }
+    }
+    (void)width;
+    XImage* image = XCreateImage(display_, x->visual, x->depth, ZPixmap, 0,
+                                 reinterpret_cast<char*>(rows.data()), dw, dh, 32, dw * 4);
+    if (!image)
+      return false;
+    XPutImage(display_, x->xid, x->gc, image, 0, 0, dirty.left, dirty.top, dw, dh);
+    image->data = nullptr;  // Owned by `rows`.
+    XDestroyImage(image);
+    XFlush(display_);
+    return true;
+  }
+
+  void GrabPointer(Window* w) override {
+    if (w) {
+      XGrabPointer(display_, Of(w)->xid, False,
+                   PointerMotionMask | ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+    } else {
+      XUngrabPointer(display_, CurrentTime);
+    }
+    XFlush(display_);
+  }
+
+  void ApplyCursor(int shape) override {
+    for (auto& [xid, hwnd] : xids_)
+      XDefineCursor(display_, xid, cursors_[shape]);
+    XFlush(display_);
+  }
+
+  std::vector<internal::Monitor> Monitors() override {
+    std::vector<internal::Monitor> result;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
+    for (int i = 0; i < count; ++i) {
+      RECT r{monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
+             monitors[i].y + monitors[i].height};
+      result.push_back({r, r, monitors[i].primary != 0});
+    }
+    if (monitors)
+      XRRFreeMonitors(monitors);
+    if (result.empty()) {
+      RECT r{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+      result.push_back({r, r, true});
+    }
+    if (std::none_of(result.begin(), result.end(), [](auto& m) { return m.primary; }))
+      result[0].primary = true;
+    // The work area the window manager publishes, met with each monitor.
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root_, workarea_, 0, 4, False, XA_CARDINAL, &type, &format,
+                           &n, &after, &data) == Success && data && n >= 4 && HasWindowManager()) {
+      auto* v = reinterpret_cast<long*>(data);
+      RECT work{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
+                static_cast<int32_t>(v[0] + v[2]), static_cast<int32_t>(v[1] + v[3])};
+      for (auto& m : result) {
+        RECT r{std::max(m.bounds.left, work.left), std::max(m.bounds.top, work.top),
+               std::min(m.bounds.right, work.right), std::min(m.bounds.bottom, work.bottom)};
+        if (r.right > r.left && r.bottom > r.top)
+          m.work = r;
+      }
+    }
+    if (data)
+      XFree(data);
+    return result;
+  }
+
+  bool BeginMoveSize(Window* w, LRESULT hit, POINT p) override {
+    if (!HasWindowManager())
+      return false;
+    static const std::map<LRESULT, long> kDirection = {
+        {HTTOPLEFT, 0}, {HTTOP, 1},    {HTTOPRIGHT, 2}, {HTRIGHT, 3}, {HTBOTTOMRIGHT, 4},
+        {HTBOTTOM, 5},  {HTBOTTOMLEFT, 6}, {HTLEFT, 7}, {HTCAPTION, 8}};
+    auto it = kDirection.find(hit);
+    if (it == kDirection.end())
+      return false;
+    XUngrabPointer(display_, CurrentTime);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Of(w)->xid;
+    e.xclient.message_type = moveresize_;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = p.x;
+    e.xclient.data.l[1] = p.y;
+    e.xclient.data.l[2] = it->second;
+    e.xclient.data.l[3] = Button1;
+    e.xclient.data.l[4] = 1;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display_);
+    return true;
+  }
+
+  // A small window of text lines; dismissed by a click, Return or Escape.
+  ::Window TextWindow(const std::vector<std::string>& lines, int x, int y, bool override_redirect,
+                      int* out_w, int* out_h) {
+    int width = 0;
+    for (const auto& line : lines) {
+      width = std::max(width, font_ ? XTextWidth(font_, line.c_str(), static_cast<int>(line.size()))
+                                    : static_cast<int>(line.size()) * 6);
+    }
+    int line_h = font_ ? font_->ascent + font_->descent : 13;
+    *out_w = width + 12;
+    *out_h = line_h * static_cast<int>(lines.size()) + 8;
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = override_redirect;
+    attrs.background_pixel = 0xFFFFFFE1;
+    attrs.border_pixel = BlackPixel(display_, screen_);
+    attrs.event_mask = ExposureMask | ButtonPressMask | KeyPressMask;
+    return XCreateWindow(display_, root_, x, y, *out_w, *out_h, 1, CopyFromParent, InputOutput,
+                         CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask,
+                         &attrs);
+  }
+
+  void DrawLines(::Window xid, const std::vector<std::string>& lines) {
+    GC gc = XCreateGC(display_, xid, 0, nullptr);
+    XSetForeground(display_, gc, BlackPixel(display_, screen_));
+    if (font_)
+      XSetFont(display_, gc, font_->fid);
+    int line_h = font_ ? font_->ascent + font_->descent : 13;
+    int ascent = font_ ? font_->ascent : 10;
+    for (size_t i = 0; i < lines.size(); ++i)
+      XDrawString(display_, xid, gc, 6, 4 + ascent + static_cast<int>(i) * line_h, lines[i].c_str(),
+                  static_cast<int>(lines[i].size()));
+    XFreeGC(display_, gc);
+  }
+
+  // Core fonts draw Latin-1; other characters show as '?'.
+  std::vector<std::string> Wrap(const std::wstring& text, int max_width) {
+    std::vector<std::string> lines(1);
+    for (wchar_t c : text) {
+      if (c == L'\n') {
+        lines.emplace_back();
+        continue;
+      }
+      char ch = c < 0x100 ? static_cast<char>(c) : '?';
+      std::string next = lines.back() + ch;
+      int w = font_ ? XTextWidth(font_, next.c_str(), static_cast<int>(next.size()))
+                    : static_cast<int>(next.size()) * 6;
+      if (max_width > 0 && w > max_width - 12 && !lines.back().empty()) {
+        size_t space = lines.back().rfind(' ');
+        if (space != std::string::npos && ch != ' ') {
+          std::string tail = lines.back().substr(space + 1);
+          lines.back().resize(space);
+          lines.push_back(tail + ch);
+        } else {
+          lines.push_back(ch == ' ' ? std::string() : std::string(1, ch));
+        }
+      } else {
+        lines.back() = next;
+      }
+    }
+    return lines;
+  }
+
+  int MessageBox(Window* owner, const std::wstring& text, const std::wstring& caption) override {
+    std::vector<std::string> lines = Wrap(text, 480);
+    lines.emplace_back();
+    lines.emplace_back("[ OK ]");
+    int w, h;
+    int x = 200, y = 200;
+    ::Window box = TextWindow(lines, x, y, false, &w, &h);
+    std::string title = ToUtf8(caption);
+    XStoreName(display_, box, title.c_str());
+    Atom protocols = wm_delete_;
+    XSetWMProtocols(display_, box, &protocols, 1);
+    if (owner)
+      XSetTransientForHint(display_, box, Of(owner)->xid);
+    XMapRaised(display_, box);
+    XFlush(display_);
+    // Modal: only this dialog's events are handled until it is dismissed.
+    for (bool done = false; !done;) {
+      XEvent e;
+      XWindowEvent(display_, box, ExposureMask | ButtonPressMask | KeyPressMask, &e);
+      if (e.type == Expose) {
+        DrawLines(box, lines);
+      } else if (e.type == ButtonPress) {
+        done = true;
+      } else if (e.type == KeyPress) {
+        KeySym sym = XLookupKeysym(&e.xkey, 0);
+        done = sym == XK_Return || sym == XK_Escape || sym == XK_space;
+      }
+    }
+    XDestroyWindow(display_, box);
+    XFlush(display_);
+    return IDOK;
+  }
+
+  void ShowTooltip(Window* owner, const std::wstring& text, POINT at, int max_width) override {
+    X11Window* x = Of(owner);
+    if (x->tooltip)
+      XDestroyWindow(display_, x->tooltip);
+    tooltip_lines_[owner->hwnd] = Wrap(text, max_width);
+    int w, h;
+    x->tooltip = TextWindow(tooltip_lines_[owner->hwnd], at.x, at.y, true, &w, &h);
+    tooltips_[x->tooltip] = owner->hwnd;
+    XMapRaised(display_, x->tooltip);
+    XFlush(display_);
+  }
+
+  void HideTooltip(Window* owner) override {
+    X11Window* x = Of(owner);
+    if (!x || !x->tooltip)
+      return;
+    tooltips_.erase(x->tooltip);
+    XDestroyWindow(display_, x->tooltip);
+    x->tooltip = 0;
+    XFlush(display_);
+  }
+
+  uint64_t NativeId(Window* w) override { return Of(w)->xid; }
+
+  bool Exists(uint64_t id) {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(display_, static_cast<::Window>(id), &attrs) != 0;
+  }
+
+  bool ForeignPos(uint64_t id, int x, int y, int cx, int cy, UINT flags) override {
+    if (!Exists(id))
+      return false;
+    auto xid = static_cast<::Window>(id);
+    if (!(flags & SWP_NOMOVE))
+      XMoveWindow(display_, xid, x, y);
+    if (!(flags & SWP_NOSIZE))
+      XResizeWindow(display_, xid, std::max(1, cx), std::max(1, cy));
+    if (flags & SWP_SHOWWINDOW)
+      XMapWindow(display_, xid);
+    if (flags & SWP_HIDEWINDOW)
+      XUnmapWindow(display_, xid);
+    XFlush(display_);
+    return true;
+  }
+
+  bool ForeignShow(uint64_t id, bool show) override {
+    if (!Exists(id))
+      return false;
+    if (show)
+      XMapWindow(display_, static_cast<::Window>(id));
+    else
+      XUnmapWindow(display_, static_cast<::Window>(id));
+    XFlush(display_);
+    return true;
+  }
+
+  bool ForeignParent(uint64_t id, Window* parent, int x, int y) override {
+    if (!Exists(id))
+      return false;
+    XReparentWindow(display_, static_cast<::Window>(id), Of(parent)->xid, x, y);
+    XFlush(display_);
+    return true;
+  }
+
+  POINT CursorPos() override { return internal::CursorPosition(); }
+
+  // Events -----------------------------------------------------------------------
+
+  HWND HwndOf(::Window xid) {
+    auto it = xids_.find(xid);
+    return it == xids_.end() ? nullptr : it->second;
+  }
+
+  void Process() {
+    while (XPending(display_)) {
+      XEvent e;
+      XNextEvent(display_, &e);
+      if (XFilterEvent(&e, None))
+        continue;
+      Handle(e);
+    }
+  }
+
+  void Handle(XEvent& e) {
+    if (e.type == Expose) {
+      auto it = tooltips_.find(e.xexpose.window);
+      if (it != tooltips_.end()) {
+        DrawLines(e.xexpose.window, tooltip_lines_[it->second]);
+        return;
+      }
+    }
+    HWND hwnd = HwndOf(e.xany.window);
+    if (!hwnd)
+      return;
+    auto time = [](Time t) { return static_cast<DWORD>(t); };
+    switch (e.type) {
+      case MotionNotify:
+        internal::OnModifiers(e.xmotion.state & ShiftMask, e.xmotion.state & ControlMask,
+                              e.xmotion.state & Mod1Mask);
+        internal::OnPointerMotion(UnderPointer(hwnd, e.xmotion.x_root, e.xmotion.y_root),
+                                  POINT{e.xmotion.x_root, e.xmotion.y_root}, time(e.xmotion.time));
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        bool down = e.type == ButtonPress;
+        POINT p{e.xbutton.x_root, e.xbutton.y_root};
+        HWND under = UnderPointer(hwnd, p.x, p.y);
+        internal::OnModifiers(e.xbutton.state & ShiftMask, e.xbutton.state & ControlMask,
+                              e.xbutton.state & Mod1Mask);
+        switch (e.xbutton.button) {
+          case Button1: internal::OnButton(under, internal::Button::kLeft, down, p, time(e.xbutton.time)); break;
+          case Button2: internal::OnButton(under, internal::Button::kMiddle, down, p, time(e.xbutton.time)); break;
+          case Button3: internal::OnButton(under, internal::Button::kRight, down, p, time(e.xbutton.time)); break;
+          case Button4: if (down) internal::OnWheel(under, WHEEL_DELTA, p, time(e.xbutton.time)); break;
+          case Button5: if (down) internal::OnWheel(under, -WHEEL_DELTA, p, time(e.xbutton.time)); break;
+        }
+        break;
+      }
+      case LeaveNotify:
+        if (e.xcrossing.mode == NotifyNormal)
+          internal::OnPointerLeft(hwnd);
+        break;
+      case KeyPress:
+      case KeyRelease: {
+        internal::OnModifiers(e.xkey.state & ShiftMask, e.xkey.state & ControlMask,
+                              e.xkey.state & Mod1Mask);
+        KeySym sym = XLookupKeysym(&e.xkey, 0);
+        std::wstring text;
+        if (e.type == KeyPress) {
+          char buffer[64];
+          KeySym ignored;
+          int n;
+          auto w = internal::FindWindow(hwnd);
+          X11Window* x = w && w->native ? Of(w.get()) : nullptr;
+          if (x && x->xic) {
+            Status status;
+            n = Xutf8LookupString(x->xic, &e.xkey, buffer, sizeof(buffer), &ignored, &status);
+            if (status != XLookupChars && status != XLookupBoth)
+              n = 0;
+          } else {
+            n = XLookupString(&e.xkey, buffer, sizeof(buffer), &ignored, nullptr);
+          }
+          text = FromUtf8(buffer, std::max(0, n));
+          // Control characters come from the key itself (Return, Tab, Backspace).
+          text.erase(std::remove_if(text.begin(), text.end(),
+                                    [](wchar_t c) { return c < 0x20 && c != L'\r' && c != L'\t' && c != 8 && c != 27; }),
+                     text.end());
+        }
+        UINT vk = ToVirtualKey(sym);
+        if (vk)
+          internal::OnKey(vk, e.type == KeyPress, text, time(e.xkey.time));
+        break;
+      }
+      case FocusIn:
+        if (e.xfocus.detail != NotifyPointer)
+          internal::OnActivated(hwnd);
+        break;
+      case FocusOut: {
+        if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab)
+          break;
+        ::Window focus;
+        int revert;
+        XGetInputFocus(display_, &focus, &revert);
+        if (!HwndOf(focus))
+          internal::OnActivated(nullptr);
+        break;
+      }
+      case ConfigureNotify: {
+        int x, y;
+        ::Window child;
+        XTranslateCoordinates(display_, e.xconfigure.window, root_, 0, 0, &x, &y, &child);
+        internal::OnConfigured(hwnd, RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height});
+        break;
+      }
+      case Expose:
+        internal::OnExposed(hwnd, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
+                                       e.xexpose.y + e.xexpose.height});
+        break;
+      case ClientMessage:
+        if (e.xclient.message_type == wm_protocols_ &&
+            static_cast<Atom>(e.xclient.data.l[0]) == wm_delete_)
+          internal::OnCloseRequest(hwnd);
+        break;
+      case PropertyNotify:
+        if (e.xproperty.atom == net_wm_state_)
+          ReadState(hwnd);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Under a grab every event comes to the grabbing window; find ours under the point.
+  HWND UnderPointer(HWND fallback, int x, int y) {
+    ::Window root_ret, child = 0;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    if (!XQueryPointer(display_, root_, &root_ret, &child, &rx, &ry, &wx, &wy, &mask))
+      return fallback;
+    (void)x;
+    (void)y;
+    HWND found = HwndOf(child);
+    if (found)
+      return found;
+    // Window managers reparent: walk down from the frame.
+    while (child) {
+      ::Window inner = 0;
+      if (!XQueryPointer(display_, child, &root_ret, &inner, &rx, &ry, &wx, &wy, &mask) || !inner)
+        break;
+      if ((found = HwndOf(inner)))
+        return found;
+      child = inner;
+    }
+    return child ? nullptr : nullptr;
+  }
+
+  void ReadState(HWND hwnd) {
+    auto w = internal::FindWindow(hwnd);
+    if (!w || !w->native)
+      return;
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool maxv = false, maxh = false, hidden = false;
+    if (XGetWindowProperty(display_, Of(w.get())->xid, net_wm_state_, 0, 32, False, XA_ATOM, &type,
+                           &format, &n, &after, &data) == Success && data) {
+      auto* atoms = reinterpret_cast<Atom*>(data);
+      for (unsigned long i = 0; i < n; ++i) {
+        maxv |= atoms[i] == max_v_;
+        maxh |= atoms[i] == max_h_;
+        hidden |= atoms[i] == hidden_;
+      }
+    }
+    if (data)
+      XFree(data);
+    internal::OnStateChanged(hwnd, hidden, maxv && maxh);
+  }
+
+ private:
+  Display* display_;
+  int screen_;
+  ::Window root_;
+  Visual* argb_visual_ = nullptr;
+  Colormap argb_colormap_ = 0;
+  XIM xim_ = nullptr;
+  XFontStruct* font_ = nullptr;
+  std::map<int, Cursor> cursors_;
+  std::map<::Window, HWND> xids_;
+  std::map<::Window, HWND> tooltips_;
+  std::map<HWND, std::vector<std::string>> tooltip_lines_;
+  std::map<internal::ThreadQueue*, int> watched_;
+  Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, utf8_, net_wm_state_, max_v_,
+      max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, moveresize_, active_window_,
+      workarea_, supporting_;
+};
+
+}  // namespace
+
+internal::NativeBackend* CreateX11Backend() {
+  XInitThreads();
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return nullptr;
+  return new X11Backend(display);
+}
+
+}  // namespace platform::x11
