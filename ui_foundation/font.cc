@@ -72,6 +72,38 @@ FontEntry::~FontEntry() {
   pango_font_description_free(description);
 }
 
+std::wstring ResolvedFace(const FontEntry& font) {
+  PangoContext* context = NewTextContext();
+  PangoFont* loaded = pango_context_load_font(context, font.description);
+  std::wstring family;
+  if (loaded) {
+    PangoFontDescription* actual = pango_font_describe(loaded);
+    if (const char* name = pango_font_description_get_family(actual)) {
+      glong length = 0;
+      gunichar* wide = g_utf8_to_ucs4(name, -1, nullptr, &length, nullptr);
+      if (wide)
+        family.assign(wide, wide + length);
+      g_free(wide);
+    }
+    pango_font_description_free(actual);
+    g_object_unref(loaded);
+  }
+  g_object_unref(context);
+  return family;
+}
+
+int MissingGlyphs(const FontEntry& font, const std::wstring& text) {
+  PangoContext* context = NewTextContext();
+  PangoLayout* layout = pango_layout_new(context);
+  pango_layout_set_font_description(layout, font.description);
+  const std::string utf8 = WideToUtf8(text);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  const int missing = pango_layout_get_unknown_glyphs_count(layout);
+  g_object_unref(layout);
+  g_object_unref(context);
+  return missing;
+}
+
 const FontEntry& FallbackFont() {
   static const FontEntry* const fallback =
       new FontEntry(kSystemFontFace, kFallbackSize, false, false, false);

@@ -49,6 +49,14 @@ struct FontEntry {
   uint64_t serial = 0;
 };
 
+// The family fontconfig resolved |font|'s face to (which differs from the
+// face when it is not installed).
+std::wstring ResolvedFace(const FontEntry& font);
+
+// Characters of |text| that no installed font can draw with |font| (drawn as
+// boxes).
+int MissingGlyphs(const FontEntry& font, const std::wstring& text);
+
 // The font text drawing uses for an unknown font id: kSystemFontFace, 12
 // pixels, regular.
 const FontEntry& FallbackFont();

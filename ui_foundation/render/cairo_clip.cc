@@ -25,9 +25,10 @@ void CairoClip::CreateRoundClip(HDC device_context, const platform::RECT& rect,
   cairo_t* cr = device_context->cr;
   device_context->Save();
   cairo_new_path(cr);
-  // Win32 round regions take right and bottom one past the rectangle.
-  AddRoundRectPath(cr, rect.left, rect.top, rect.right + 1 - rect.left,
-                   rect.bottom + 1 - rect.top, corner_width, corner_height);
+  // Exactly the rectangle: the "+1" of the Win32 recipe only made up for its
+  // round regions stopping one pixel short on the right and bottom.
+  AddRoundRectPath(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                   corner_width, corner_height);
   // Region edges are whole pixels.
   cairo_antialias_t antialias = cairo_get_antialias(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);

@@ -317,6 +317,8 @@ void RenderContext_Cairo::DrawLine(const platform::RECT& rect, int width,
   cairo_translate(cr, kStrokeOffset, kStrokeOffset);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_line_width(cr, std::max(width, 1));
+  // Both end pixels belong to the line.
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
   SetSourceColor(cr, color);
   cairo_move_to(cr, rect.left, rect.top);
   cairo_line_to(cr, rect.right, rect.bottom);

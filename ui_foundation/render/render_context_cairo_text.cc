@@ -103,6 +103,8 @@ void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstrin
 platform::RECT RenderContext_Cairo::MeasureText(const std::wstring& text,
                                                 const std::wstring& font_id,
                                                 uint32_t style, int width) {
+  if (text.empty())
+    return {0, 0, 1, 1};  // Nothing measures 0 x 0.
   const FontEntry& font = FontFor(font_id);
   const bool single_line = style & DT_SINGLELINE;
   TextLayoutRequest request;
