@@ -1,0 +1,39 @@
+#ifndef TASK_RUNTIME_DEFAULT_MESSAGE_PUMP_H_
+#define TASK_RUNTIME_DEFAULT_MESSAGE_PUMP_H_
+
+#include <condition_variable>
+#include <mutex>
+
+#include "task_runtime/message_pump.h"
+
+namespace nbase {
+
+// The pump of threads that only run tasks: sleeps on an auto-reset event.
+class DefaultMessagePump : public MessagePump {
+ public:
+  DefaultMessagePump() = default;
+  DefaultMessagePump(const DefaultMessagePump&) = delete;
+  DefaultMessagePump& operator=(const DefaultMessagePump&) = delete;
+
+  // MessagePump:
+  void Run(Delegate* delegate) override;
+  void Quit() override;
+  void WakeForWork() override;
+  void WakeAtTime(TimeTicks time) override;
+
+ private:
+  // Returns once signalled (consuming the signal) or after `timeout_ms`
+  // (negative: no time-out).
+  void Wait(int64_t timeout_ms);
+
+  std::mutex event_lock_;
+  std::condition_variable event_cv_;
+  bool signalled_ = false;
+
+  bool quit_requested_ = false;
+  TimeTicks delayed_work_time_ = 0;
+};
+
+}  // namespace nbase
+
+#endif  // TASK_RUNTIME_DEFAULT_MESSAGE_PUMP_H_
