@@ -1,0 +1,86 @@
+// A decoded picture, shared by every control that shows the same file: its
+// size, its frames as render bitmaps, the frame delays of an animation and
+// whether any pixel is see-through. UI thread only.
+#ifndef UI_FOUNDATION_IMAGE_INFO_H_
+#define UI_FOUNDATION_IMAGE_INFO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class IBitmap;
+class IRenderFactory;
+
+// The pixels of a picture file before they become bitmaps. Pixels are 32-bit
+// premultiplied 0xAARRGGBB values (blue, green, red, alpha in memory), rows
+// top-down without padding.
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::vector<uint32_t>> frames;
+  // Per-frame delays in hundredths of a second; filled only when there is
+  // more than one frame.
+  std::vector<uint32_t> frame_delays;
+  bool has_alpha = false;
+};
+
+// Decodes the picture file at |utf8_path| (PNG, JPEG, GIF with all its
+// frames, BMP, ICO and the other formats the system decoder knows). Returns
+// false, leaving |out| empty, when the file is missing or cannot be decoded.
+//
+// Alpha: a picture decoded without an alpha channel has none; otherwise it
+// has alpha when any pixel of any frame has an alpha other than 255.
+bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out);
+
+class ImageInfo {
+ public:
+  ImageInfo();
+  ImageInfo(const ImageInfo&) = delete;
+  ImageInfo& operator=(const ImageInfo&) = delete;
+  ~ImageInfo();
+
+  // Decodes |path| into bitmaps made by |factory| (the shared render factory
+  // when null). The key is |path| as given. Null when the file cannot be
+  // decoded or no factory is available.
+  static std::unique_ptr<ImageInfo> LoadFromFile(const std::wstring& path,
+                                                 IRenderFactory* factory = nullptr);
+  // Makes the picture of already decoded pixels, keyed |key|. Null when the
+  // pixels are inconsistent (a frame of the wrong size, an animation without
+  // one delay per frame) or no factory is available.
+  static std::unique_ptr<ImageInfo> FromDecodedImage(const DecodedImage& decoded,
+                                                     const std::wstring& key,
+                                                     IRenderFactory* factory = nullptr);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::wstring& key() const { return key_; }
+  bool has_alpha() const { return has_alpha_; }
+  // Whether the picture is registered in the shared image cache.
+  bool cached() const { return cached_; }
+  // Delays in hundredths of a second, one per frame; empty for a picture with
+  // a single frame.
+  const std::vector<uint32_t>& frame_delays() const { return frame_delays_; }
+
+  size_t FrameCount() const { return frames_.size(); }
+  // Null when |index| is out of range.
+  IBitmap* Frame(size_t index) const;
+
+ private:
+  friend class SharedResources;
+
+  int width_ = 0;
+  int height_ = 0;
+  std::wstring key_;
+  bool has_alpha_ = false;
+  bool cached_ = false;
+  std::vector<uint32_t> frame_delays_;
+  std::vector<std::unique_ptr<IBitmap>> frames_;
+};
+
+}  // namespace ui
+
+#endif  // UI_FOUNDATION_IMAGE_INFO_H_

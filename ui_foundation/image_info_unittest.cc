@@ -1,0 +1,175 @@
+#include "ui_foundation/image_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ui_foundation/render/render_factory_cairo.h"
+#include "ui_foundation/test_image_writer.h"
+
+namespace ui {
+namespace {
+
+using test::Argb;
+using test::EncodeGif;
+using test::EncodePng;
+using test::GifFrame;
+
+constexpr std::array<uint32_t, 4> kPalette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+class ImageInfoTest : public testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::string path = testing::TempDir() + "image_info_unittest_" + name;
+    EXPECT_TRUE(test::WriteFile(path, bytes));
+    return path;
+  }
+
+  static std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+  RenderFactory_Cairo factory_;
+};
+
+TEST_F(ImageInfoTest, PngPixelsArePremultipliedBgra) {
+  const std::vector<Argb> pixels = {0xFF102030, 0x80C86432, 0x00FFFFFF, 0xFE000000};
+  std::string path = Write("premul.png", EncodePng(2, 2, pixels));
+  DecodedImage decoded;
+  ASSERT_TRUE(DecodeImageFile(path, &decoded));
+  EXPECT_EQ(decoded.width, 2);
+  EXPECT_EQ(decoded.height, 2);
+  ASSERT_EQ(decoded.frames.size(), 1u);
+  EXPECT_TRUE(decoded.frame_delays.empty());
+  // 0xC8 * 0x80 / 255 rounds to 0x64, 0x64 to 0x32, 0x32 to 0x19; colour
+  // under zero alpha is gone.
+  EXPECT_EQ(decoded.frames[0], (std::vector<uint32_t>{0xFF102030, 0x80643219, 0, 0xFE000000}));
+}
+
+TEST_F(ImageInfoTest, AlphaRule) {
+  struct Case {
+    const char* name;
+    std::vector<Argb> pixels;
+    bool with_alpha_channel;
+    bool has_alpha;
+  };
+  const Case cases[] = {
+      {"opaque32.png", {0xFF000000, 0xFFFFFFFF, 0xFF123456, 0xFFABCDEF}, true, false},
+      {"one254.png", {0xFF000000, 0xFFFFFFFF, 0xFE123456, 0xFFABCDEF}, true, true},
+      {"clear.png", {0x00000000, 0x00000000, 0x00000000, 0x00000000}, true, true},
+      // No alpha channel: never alpha, whatever the alpha bytes given.
+      {"rgb.png", {0x00000000, 0x10FFFFFF, 0xFF123456, 0xFFABCDEF}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedImage decoded;
+    ASSERT_TRUE(DecodeImageFile(Write(c.name, EncodePng(2, 2, c.pixels, c.with_alpha_channel)),
+                                &decoded));
+    EXPECT_EQ(decoded.has_alpha, c.has_alpha);
+  }
+
+  // A GIF decides by its pixels too: a transparent index in use gives alpha.
+  DecodedImage gif;
+  ASSERT_TRUE(DecodeImageFile(
+      Write("transparent.gif", EncodeGif(2, 1, kPalette, {GifFrame{{0, 3}, 0, 3}})), &gif));
+  EXPECT_TRUE(gif.has_alpha);
+  EXPECT_EQ(gif.frames[0], (std::vector<uint32_t>{0xFFFF0000, 0}));
+  ASSERT_TRUE(DecodeImageFile(
+      Write("opaque.gif", EncodeGif(2, 1, kPalette, {GifFrame{{0, 3}, 0, -1}})), &gif));
+  EXPECT_FALSE(gif.has_alpha);
+  EXPECT_EQ(gif.frames[0], (std::vector<uint32_t>{0xFFFF0000, 0xFFFFFFFF}));
+}
+
+TEST_F(ImageInfoTest, GifFramesKeepTheirOrderAndDelaysInHundredths) {
+  for (bool loop : {true, false}) {
+    SCOPED_TRACE(loop ? "looping" : "playing once");
+    std::vector<GifFrame> frames = {
+        {{0, 0, 0, 0}, 2}, {{1, 1, 1, 1}, 4}, {{2, 2, 2, 2}, 10}};
+    std::string path = Write(loop ? "three_loop.gif" : "three_once.gif",
+                             EncodeGif(2, 2, kPalette, frames, loop));
+    DecodedImage decoded;
+    ASSERT_TRUE(DecodeImageFile(path, &decoded));
+    EXPECT_EQ(decoded.frame_delays, (std::vector<uint32_t>{2, 4, 10}));
+    ASSERT_EQ(decoded.frames.size(), 3u);
+    EXPECT_EQ(decoded.frames[0][3], 0xFFFF0000u);
+    EXPECT_EQ(decoded.frames[1][3], 0xFF00FF00u);
+    EXPECT_EQ(decoded.frames[2][3], 0xFF0000FFu);
+  }
+
+  // Delays the system decoder would stretch are kept as the file says.
+  DecodedImage fast;
+  ASSERT_TRUE(DecodeImageFile(
+      Write("fast.gif", EncodeGif(1, 1, kPalette, {{{0}, 0}, {{1}, 1}, {{2}, 0}})), &fast));
+  EXPECT_EQ(fast.frame_delays, (std::vector<uint32_t>{0, 1, 0}));
+  ASSERT_EQ(fast.frames.size(), 3u);
+  EXPECT_EQ(fast.frames[2][0], 0xFF0000FFu);
+}
+
+TEST_F(ImageInfoTest, UndecodableFilesGiveNothing) {
+  std::string png = EncodePng(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+  const std::string paths[] = {
+      testing::TempDir() + "image_info_unittest_missing.png",
+      Write("empty.png", ""),
+      Write("text.png", "not a picture at all"),
+      Write("cut.png", png.substr(0, png.size() / 2)),
+      testing::TempDir(),  // A directory.
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    DecodedImage decoded;
+    decoded.width = 7;
+    EXPECT_FALSE(DecodeImageFile(path, &decoded));
+    EXPECT_EQ(decoded.width, 0);
+    EXPECT_TRUE(decoded.frames.empty());
+    EXPECT_EQ(ImageInfo::LoadFromFile(Wide(path), &factory_), nullptr);
+  }
+}
+
+TEST_F(ImageInfoTest, LoadFromFileFillsBitmapFrames) {
+  std::vector<GifFrame> frames = {{{0, 1, 2, 3, 0, 1}, 5}, {{3, 3, 3, 3, 3, 3}, 7}};
+  std::wstring path = Wide(Write("load.gif", EncodeGif(3, 2, kPalette, frames)));
+  std::unique_ptr<ImageInfo> info = ImageInfo::LoadFromFile(path, &factory_);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->width(), 3);
+  EXPECT_EQ(info->height(), 2);
+  EXPECT_EQ(info->key(), path);
+  EXPECT_FALSE(info->has_alpha());
+  EXPECT_FALSE(info->cached());
+  EXPECT_EQ(info->frame_delays(), (std::vector<uint32_t>{5, 7}));
+  ASSERT_EQ(info->FrameCount(), 2u);
+  EXPECT_EQ(info->Frame(2), nullptr);
+
+  IBitmap* first = info->Frame(0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Width(), 3);
+  ASSERT_EQ(first->Height(), 2);
+  // Second row, first pixel: palette index 3 (white), as B, G, R, A bytes.
+  const uint8_t* row1 = first->PixelBits() + first->Stride();
+  EXPECT_EQ(std::vector<uint8_t>(row1, row1 + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+  // First row, third pixel: blue.
+  const uint8_t* p = first->PixelBits() + 8;
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(ImageInfoTest, FromDecodedImageRejectsInconsistentPixels) {
+  DecodedImage good;
+  good.width = 2;
+  good.height = 1;
+  good.frames = {{1, 2}, {3, 4}};
+  good.frame_delays = {1, 2};
+  ASSERT_NE(ImageInfo::FromDecodedImage(good, L"k", &factory_), nullptr);
+
+  DecodedImage short_frame = good;
+  short_frame.frames[1].pop_back();
+  DecodedImage missing_delay = good;
+  missing_delay.frame_delays.pop_back();
+  DecodedImage no_frames = good;
+  no_frames.frames.clear();
+  DecodedImage zero_size = good;
+  zero_size.width = 0;
+  for (const DecodedImage* bad : {&short_frame, &missing_delay, &no_frames, &zero_size})
+    EXPECT_EQ(ImageInfo::FromDecodedImage(*bad, L"k", &factory_), nullptr);
+}
+
+}  // namespace
+}  // namespace ui
