@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui_foundation/render/render_test_support.h"
 #include "ui_foundation/shared_resources.h"
 
 namespace ui {
