@@ -550,7 +550,12 @@ int GetSystemMetrics(int index) {
 
 int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT /*type*/) {
   auto w = Native(owner);
-  return CurrentBackend()->MessageBox(w.get(), text ? text : L"", caption ? caption : L"Error");
+  // The owner takes no input while the box is up, as with the system's box.
+  bool disabled = w && EnableWindow(owner, 0) == 0;
+  int result = CurrentBackend()->MessageBox(w.get(), text ? text : L"", caption ? caption : L"Error");
+  if (disabled && IsWindow(owner))
+    EnableWindow(owner, 1);
+  return result;
 }
 
 void ShowTooltip(HWND owner, const std::wstring& text, POINT screen_point, int max_width) {

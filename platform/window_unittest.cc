@@ -487,6 +487,15 @@ TEST_F(WindowTest, OwnedWindowsGoWithTheirOwnerAndStyles) {
   EXPECT_EQ(GetParent(owned), owner);
   EXPECT_EQ(GetWindow(owned, GW_OWNER), owner);
   EXPECT_EQ(headless::ZOrder().front(), owned);
+  // Raising the owner, or showing it again, keeps the owned window right above it.
+  HWND other = Make({0, 0, 20, 20});
+  ASSERT_EQ(headless::ZOrder().front(), other);
+  SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(headless::ZOrder(), (std::vector<HWND>{owned, owner, other}));
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ShowWindow(owner, SW_HIDE);
+  ShowWindow(owner, SW_SHOWNA);
+  EXPECT_EQ(headless::ZOrder(), (std::vector<HWND>{owned, owner, other}));
   SetWindowLongPtrW(owner, GWL_STYLE, GetWindowLongPtrW(owner, GWL_STYLE) & ~WS_CAPTION);
   EXPECT_TRUE(IsWindowVisible(owner));
   DestroyWindow(owner);
@@ -498,6 +507,7 @@ TEST_F(WindowTest, MessageBoxTooltipAndCursor) {
   EXPECT_EQ(MessageBoxW(hwnd, L"Failed", L"Duskmere", MB_OK), IDOK);
   ASSERT_FALSE(headless::MessageBoxes().empty());
   EXPECT_EQ(headless::MessageBoxes().back().text, L"Failed");
+  EXPECT_TRUE(IsWindowEnabled(hwnd)) << "enabled again once the box is dismissed";
   ShowTooltip(hwnd, L"Hello", {20, 30}, 200);
   auto tip = headless::TooltipOf(hwnd);
   EXPECT_TRUE(tip.visible);

@@ -34,8 +34,24 @@ void HeadlessBackend::DestroyNative(Window* window) {
 void HeadlessBackend::ApplyVisible(Window* window, bool) {
   std::lock_guard<std::mutex> lock(mu);
   z_order.erase(std::remove(z_order.begin(), z_order.end(), window->hwnd), z_order.end());
-  if (window->visible)
+  if (window->visible) {
     z_order.insert(z_order.begin(), window->hwnd);
+    KeepOwnedAboveLocked(window);
+  }
+}
+
+void HeadlessBackend::KeepOwnedAboveLocked(Window* owner) {
+  for (const auto& o : internal::WindowsOfThread(owner->thread)) {
+    if (o->parent != owner->hwnd)
+      continue;
+    auto it = std::find(z_order.begin(), z_order.end(), o->hwnd);
+    if (it == z_order.end())
+      continue;
+    z_order.erase(it);
+    // Right above the owner (the list is topmost first).
+    z_order.insert(std::find(z_order.begin(), z_order.end(), owner->hwnd), o->hwnd);
+    KeepOwnedAboveLocked(o.get());
+  }
 }
 
 void HeadlessBackend::Restack(Window* window, HWND after) {
@@ -50,6 +66,7 @@ void HeadlessBackend::Restack(Window* window, HWND after) {
   }
   auto at = std::find(z_order.begin(), z_order.end(), after);
   z_order.insert(at == z_order.end() ? z_order.begin() : at + 1, window->hwnd);
+  KeepOwnedAboveLocked(window);
 }
 
 bool HeadlessBackend::Present(Window* window, const uint8_t* bgra, int width, int height,

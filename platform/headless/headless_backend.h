@@ -41,6 +41,9 @@ class HeadlessBackend : public internal::NativeBackend {
   bool ForeignParent(uint64_t, internal::Window*, int, int) override { return false; }
   POINT CursorPos() override;
 
+  // Owned windows stay right above their owner. Under mu.
+  void KeepOwnedAboveLocked(internal::Window* owner);
+
   // For headless.h.
   std::mutex mu;
   std::vector<HWND> z_order;  // Topmost first.

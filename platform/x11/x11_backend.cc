@@ -4,12 +4,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/x11/x11_text.h"
 
 namespace platform::x11 {
 
@@ -24,7 +29,15 @@ namespace {
 
 using internal::Window;
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // Never abort on X errors.
+// X errors are answers about windows that went away (foreign ones above all);
+// they are counted, never fatal.
+std::atomic<unsigned> g_x_errors{0};
+int IgnoreErrors(Display*, XErrorEvent*) {
+  ++g_x_errors;
+  return 0;
+}
+
+std::atomic<bool> g_use_shm{true};
 
 std::string ToUtf8(const std::wstring& text) {
   std::string out;
@@ -78,6 +91,18 @@ struct X11Window : internal::NativeWindow {
   XIC xic = nullptr;
   bool mapped = false;
   ::Window tooltip = 0;
+  // Shared-memory image of the window's size, made on the first present.
+  XShmSegmentInfo shm{};
+  XImage* shm_image = nullptr;
+};
+
+// The port's own text windows: tooltips and the message box.
+struct TextWindow {
+  ::Window xid = 0;
+  TextPicture picture;
+  RECT button{};  // The message box's OK button.
+  bool done = false;
+  bool focused = false;
 };
 
 struct KeyMap {
@@ -143,7 +168,9 @@ class X11Backend : public internal::NativeBackend {
     cursors_[IDC_ARROW] = XCreateFontCursor(display_, XC_left_ptr);
     cursors_[IDC_IBEAM] = XCreateFontCursor(display_, XC_xterm);
     cursors_[IDC_HAND] = XCreateFontCursor(display_, XC_hand2);
-    font_ = XLoadQueryFont(display_, "fixed");
+    int major, minor;
+    Bool pixmaps;
+    shm_ = XShmQueryVersion(display_, &major, &minor, &pixmaps);
   }
 
   bool HasWindowManager() {
@@ -183,11 +210,14 @@ class X11Backend : public internal::NativeBackend {
     attrs.event_mask = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
                        ButtonReleaseMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
                        EnterWindowMask | LeaveWindowMask | PropertyChangeMask;
+    attrs.override_redirect = Unmanaged(w);
     int width = std::max(1, static_cast<int>(w->rect.right - w->rect.left));
     int height = std::max(1, static_cast<int>(w->rect.bottom - w->rect.top));
     native->xid = XCreateWindow(display_, root_, w->rect.left, w->rect.top, width, height, 0,
                                 native->depth, InputOutput, native->visual,
-                                CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attrs);
+                                CWColormap | CWBorderPixel | CWBackPixel | CWEventMask |
+                                    CWOverrideRedirect,
+                                &attrs);
     if (!native->xid)
       return false;
     native->gc = XCreateGC(display_, native->xid, 0, nullptr);
@@ -213,10 +243,13 @@ class X11Backend : public internal::NativeBackend {
 
   void DestroyNative(Window* w) override {
     X11Window* x = Of(w);
-    if (x->tooltip)
+    if (x->tooltip) {
+      tooltips_.erase(x->tooltip);
       XDestroyWindow(display_, x->tooltip);
+    }
     if (x->xic)
       XDestroyIC(x->xic);
+    FreeShm(x);
     XFreeGC(display_, x->gc);
     XDestroyWindow(display_, x->xid);
     xids_.erase(x->xid);
@@ -240,6 +273,7 @@ class X11Backend : public internal::NativeBackend {
       // Window managers may place a window on mapping; ours has a position.
       XMoveWindow(display_, x->xid, w->rect.left, w->rect.top);
       x->mapped = true;
+      KeepOwnedAbove(w);
       if (activate)
         RequestActive(w);
     } else {
@@ -303,8 +337,32 @@ class X11Backend : public internal::NativeBackend {
     XStoreName(display_, x->xid, title.c_str());
   }
 
+  // Click-through windows stay out of the window manager's hands: its frame
+  // around them would take the clicks they must let pass.
+  static bool Unmanaged(const Window* w) { return (w->ex_style & WS_EX_TRANSPARENT) != 0; }
+
+  // The child of the root that holds `xid` (its frame under a window manager).
+  ::Window TopLevelOf(::Window xid) {
+    for (;;) {
+      ::Window root, parent, *children = nullptr;
+      unsigned n;
+      if (!XQueryTree(display_, xid, &root, &parent, &children, &n))
+        return xid;
+      if (children)
+        XFree(children);
+      if (!parent || parent == root_)
+        return xid;
+      xid = parent;
+    }
+  }
+
   void ApplyStyle(Window* w) override {
     X11Window* x = Of(w);
+    if (!x->mapped) {
+      XSetWindowAttributes attrs{};
+      attrs.override_redirect = Unmanaged(w);
+      XChangeWindowAttributes(display_, x->xid, CWOverrideRedirect, &attrs);
+    }
     // flags, functions, decorations, input mode, status
     long motif[5] = {2, 0, (w->style & WS_CAPTION) == WS_CAPTION ? 1 : 0, 0, 0};
     XChangeProperty(display_, x->xid, motif_hints_, motif_hints_, 32, PropModeReplace,
@@ -334,11 +392,36 @@ class X11Backend : public internal::NativeBackend {
       XWindowChanges changes{};
       changes.sibling = Of(sibling.get())->xid;
       changes.stack_mode = Below;
-      XReconfigureWMWindow(display_, x->xid, screen_, CWSibling | CWStackMode, &changes);
+      if (Unmanaged(w)) {
+        changes.sibling = TopLevelOf(changes.sibling);
+        XConfigureWindow(display_, x->xid, CWSibling | CWStackMode, &changes);
+      } else {
+        XReconfigureWMWindow(display_, x->xid, screen_, CWSibling | CWStackMode, &changes);
+      }
     } else {
       XRaiseWindow(display_, x->xid);
     }
+    KeepOwnedAbove(w);
     XFlush(display_);
+  }
+
+  // Owned windows stay right above their owner, as the system keeps them; a
+  // window manager does so from WM_TRANSIENT_FOR, without one it is up to us.
+  void KeepOwnedAbove(Window* owner) {
+    ::Window below = Of(owner)->xid;
+    for (const auto& o : internal::WindowsOfThread(owner->thread)) {
+      if (o->parent != owner->hwnd || !o->native || !o->visible || o->minimized)
+        continue;
+      XWindowChanges changes{};
+      changes.sibling = below;
+      changes.stack_mode = Above;
+      if (HasWindowManager())
+        XRaiseWindow(display_, Of(o.get())->xid);
+      else
+        XConfigureWindow(display_, Of(o.get())->xid, CWSibling | CWStackMode, &changes);
+      below = Of(o.get())->xid;
+      KeepOwnedAbove(o.get());
+    }
   }
 
   void RequestActive(Window* w) {
@@ -364,28 +447,101 @@ class X11Backend : public internal::NativeBackend {
     XFlush(display_);
   }
 
-  bool Present(Window* w, const uint8_t* bgra, int width, int, int stride, const RECT& dirty,
-               uint8_t alpha) override {
+  // Scales a premultiplied pixel by a constant alpha.
+  static uint32_t Scale(uint32_t p, uint8_t alpha) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      out |= ((((p >> shift) & 0xFF) * alpha + 127) / 255) << shift;
+    return out;
+  }
+
+  // Copies the dirty part of the surface into `dst` (rows of `dst_stride` bytes,
+  // the dirty rectangle's origin at `dst`).
+  static void CopyRows(const uint8_t* bgra, int stride, const RECT& dirty, uint8_t* dst,
+                       int dst_stride, bool scale, uint8_t alpha) {
+    int dw = dirty.right - dirty.left;
+    for (int y = dirty.top; y < dirty.bottom; ++y) {
+      const auto* src =
+          reinterpret_cast<const uint32_t*>(bgra + static_cast<size_t>(y) * stride) + dirty.left;
+      auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y - dirty.top) * dst_stride);
+      if (!scale) {
+        std::memcpy(out, src, static_cast<size_t>(dw) * 4);
+        continue;
+      }
+      for (int i = 0; i < dw; ++i)
+        out[i] = Scale(src[i], alpha);
+    }
+  }
+
+  void FreeShm(X11Window* x) {
+    if (!x->shm_image)
+      return;
+    XShmDetach(display_, &x->shm);
+    XSync(display_, False);
+    x->shm_image->data = nullptr;
+    XDestroyImage(x->shm_image);
+    shmdt(x->shm.shmaddr);
+    x->shm_image = nullptr;
+    x->shm = XShmSegmentInfo{};
+  }
+
+  // A shared-memory image of at least the window's size; null when the server
+  // cannot share memory with us (another machine), which turns it off for good.
+  XImage* ShmImage(X11Window* x, int width, int height) {
+    if (!shm_ || !g_use_shm.load())
+      return nullptr;
+    if (x->shm_image && x->shm_image->width >= width && x->shm_image->height >= height)
+      return x->shm_image;
+    FreeShm(x);
+    XImage* image = XShmCreateImage(display_, x->visual, x->depth, ZPixmap, nullptr, &x->shm,
+                                    width, height);
+    if (!image)
+      return nullptr;
+    size_t bytes = static_cast<size_t>(image->bytes_per_line) * height;
+    x->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (x->shm.shmid < 0) {
+      XDestroyImage(image);
+      return nullptr;
+    }
+    x->shm.shmaddr = image->data = static_cast<char*>(shmat(x->shm.shmid, nullptr, 0));
+    x->shm.readOnly = True;
+    unsigned errors = g_x_errors.load();
+    bool attached = x->shm.shmaddr != reinterpret_cast<char*>(-1) &&
+                    XShmAttach(display_, &x->shm);
+    XSync(display_, False);
+    // Marked for removal now: it goes once both sides have detached.
+    shmctl(x->shm.shmid, IPC_RMID, nullptr);
+    if (!attached || g_x_errors.load() != errors) {
+      if (x->shm.shmaddr != reinterpret_cast<char*>(-1))
+        shmdt(x->shm.shmaddr);
+      image->data = nullptr;
+      XDestroyImage(image);
+      x->shm = XShmSegmentInfo{};
+      shm_ = false;
+      return nullptr;
+    }
+    x->shm_image = image;
+    return image;
+  }
+
+  bool Present(Window* w, const uint8_t* bgra, int width, int height, int stride,
+               const RECT& dirty, uint8_t alpha) override {
     X11Window* x = Of(w);
     int dw = dirty.right - dirty.left;
     int dh = dirty.bottom - dirty.top;
-    std::vector<uint32_t> rows(static_cast<size_t>(dw) * dh);
     bool scale = x->depth == 32 && alpha != 255;
-    for (int y = 0; y < dh; ++y) {
-      const auto* src = reinterpret_cast<const uint32_t*>(bgra + static_cast<size_t>(dirty.top + y) * stride) + dirty.left;
-      uint32_t* dst = &rows[static_cast<size_t>(y) * dw];
-      if (!scale) {
-        std::memcpy(dst, src, static_cast<size_t>(dw) * 4);
-        continue;
-      }
-      for (int i = 0; i < dw; ++i) {
-        uint32_t p = src[i], out = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-          out |= ((((p >> shift) & 0xFF) * alpha + 127) / 255) << shift;
-        dst[i] = out;
-      }
+    if (XImage* image = ShmImage(x, width, height)) {
+      auto* base = reinterpret_cast<uint8_t*>(image->data) +
+                   static_cast<size_t>(dirty.top) * image->bytes_per_line + dirty.left * 4;
+      CopyRows(bgra, stride, dirty, base, image->bytes_per_line, scale, alpha);
+      XShmPutImage(display_, x->xid, x->gc, image, dirty.left, dirty.top, dirty.left, dirty.top,
+                   dw, dh, False);
+      // The server reads the segment later; the next present must not write under it.
+      XSync(display_, False);
+      return true;
     }
-    (void)width;
+    std::vector<uint32_t> rows(static_cast<size_t>(dw) * dh);
+    CopyRows(bgra, stride, dirty, reinterpret_cast<uint8_t*>(rows.data()), dw * 4, scale, alpha);
     XImage* image = XCreateImage(display_, x->visual, x->depth, ZPixmap, 0,
                                  reinterpret_cast<char*>(rows.data()), dw, dh, 32, dw * 4);
     if (!image)
@@ -478,111 +634,192 @@ class X11Backend : public internal::NativeBackend {
     return true;
   }
 
-  // A small window of text lines; dismissed by a click, Return or Escape.
-  ::Window TextWindow(const std::vector<std::string>& lines, int x, int y, bool override_redirect,
-                      int* out_w, int* out_h) {
-    int width = 0;
-    for (const auto& line : lines) {
-      width = std::max(width, font_ ? XTextWidth(font_, line.c_str(), static_cast<int>(line.size()))
-                                    : static_cast<int>(line.size()) * 6);
+  // The work area of the monitor nearest to a point.
+  RECT WorkAreaAt(POINT p) {
+    auto monitors = Monitors();
+    for (const auto& m : monitors) {
+      if (p.x >= m.bounds.left && p.x < m.bounds.right && p.y >= m.bounds.top &&
+          p.y < m.bounds.bottom)
+        return m.work;
     }
-    int line_h = font_ ? font_->ascent + font_->descent : 13;
-    *out_w = width + 12;
-    *out_h = line_h * static_cast<int>(lines.size()) + 8;
+    for (const auto& m : monitors) {
+      if (m.primary)
+        return m.work;
+    }
+    return RECT{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+  }
+
+  // A window on the default visual showing `picture`, unmapped.
+  ::Window MakeTextWindow(const TextPicture& picture, int x, int y, bool override_redirect) {
     XSetWindowAttributes attrs{};
     attrs.override_redirect = override_redirect;
-    attrs.background_pixel = 0xFFFFFFE1;
+    attrs.background_pixel = WhitePixel(display_, screen_);
     attrs.border_pixel = BlackPixel(display_, screen_);
-    attrs.event_mask = ExposureMask | ButtonPressMask | KeyPressMask;
-    return XCreateWindow(display_, root_, x, y, *out_w, *out_h, 1, CopyFromParent, InputOutput,
-                         CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask,
-                         &attrs);
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                       StructureNotifyMask;
+    ::Window xid = XCreateWindow(display_, root_, x, y, picture.width, picture.height, 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask,
+                                 &attrs);
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition | PMinSize | PMaxSize;
+    hints.x = x;
+    hints.y = y;
+    hints.min_width = hints.max_width = picture.width;
+    hints.min_height = hints.max_height = picture.height;
+    XSetWMNormalHints(display_, xid, &hints);
+    return xid;
   }
 
-  void DrawLines(::Window xid, const std::vector<std::string>& lines) {
+  void PutPicture(::Window xid, const TextPicture& picture) {
+    // Opaque pictures: the default visual takes the same 32-bit pixels.
+    XImage* image = XCreateImage(display_, DefaultVisual(display_, screen_),
+                                 DefaultDepth(display_, screen_), ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(picture.pixels.data())),
+                                 picture.width, picture.height, 32, picture.width * 4);
+    if (!image)
+      return;
     GC gc = XCreateGC(display_, xid, 0, nullptr);
-    XSetForeground(display_, gc, BlackPixel(display_, screen_));
-    if (font_)
-      XSetFont(display_, gc, font_->fid);
-    int line_h = font_ ? font_->ascent + font_->descent : 13;
-    int ascent = font_ ? font_->ascent : 10;
-    for (size_t i = 0; i < lines.size(); ++i)
-      XDrawString(display_, xid, gc, 6, 4 + ascent + static_cast<int>(i) * line_h, lines[i].c_str(),
-                  static_cast<int>(lines[i].size()));
+    XPutImage(display_, xid, gc, image, 0, 0, 0, 0, picture.width, picture.height);
     XFreeGC(display_, gc);
+    image->data = nullptr;
+    XDestroyImage(image);
+    XFlush(display_);
   }
 
-  // Core fonts draw Latin-1; other characters show as '?'.
-  std::vector<std::string> Wrap(const std::wstring& text, int max_width) {
-    std::vector<std::string> lines(1);
-    for (wchar_t c : text) {
-      if (c == L'\n') {
-        lines.emplace_back();
-        continue;
-      }
-      char ch = c < 0x100 ? static_cast<char>(c) : '?';
-      std::string next = lines.back() + ch;
-      int w = font_ ? XTextWidth(font_, next.c_str(), static_cast<int>(next.size()))
-                    : static_cast<int>(next.size()) * 6;
-      if (max_width > 0 && w > max_width - 12 && !lines.back().empty()) {
-        size_t space = lines.back().rfind(' ');
-        if (space != std::string::npos && ch != ' ') {
-          std::string tail = lines.back().substr(space + 1);
-          lines.back().resize(space);
-          lines.push_back(tail + ch);
-        } else {
-          lines.push_back(ch == ' ' ? std::string() : std::string(1, ch));
-        }
-      } else {
-        lines.back() = next;
-      }
-    }
-    return lines;
-  }
+  static constexpr uint32_t kPaper = 0xFFFFFFFF;
+  static constexpr uint32_t kInk = 0xFF202020;
+  static constexpr uint32_t kTipPaper = 0xFFFFFFE1;
+  static constexpr uint32_t kEdge = 0xFF767676;
 
   int MessageBox(Window* owner, const std::wstring& text, const std::wstring& caption) override {
-    std::vector<std::string> lines = Wrap(text, 480);
-    lines.emplace_back();
-    lines.emplace_back("[ OK ]");
-    int w, h;
-    int x = 200, y = 200;
-    ::Window box = TextWindow(lines, x, y, false, &w, &h);
+    EnsureWatch();
+    constexpr int kPad = 18, kButtonW = 88, kButtonH = 28, kWrap = 420;
+    SIZE text_size = MeasureText(text, kWrap);
+    TextWindow box;
+    int width = std::max<int>(text_size.cx + 2 * kPad, kButtonW + 2 * kPad);
+    int height = text_size.cy + 3 * kPad + kButtonH;
+    box.picture = TextPicture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    FillRect(&box.picture, RECT{0, 0, width, height}, kPaper);
+    DrawText(&box.picture, text, kPad, kPad, kWrap, kInk);
+    box.button = RECT{(width - kButtonW) / 2, height - kPad - kButtonH,
+                      (width + kButtonW) / 2, height - kPad};
+    FillRect(&box.picture, box.button, 0xFFE8E8E8);
+    FrameRect(&box.picture, box.button, kEdge);
+    SIZE ok = MeasureText(L"OK", 0);
+    DrawText(&box.picture, L"OK", box.button.left + (kButtonW - ok.cx) / 2,
+             box.button.top + (kButtonH - ok.cy) / 2, 0, kInk);
+    FrameRect(&box.picture, RECT{0, 0, width, height}, kEdge);
+    // Centred on the owner, or on the screen's work area.
+    RECT area = owner && owner->visible && !owner->minimized
+                    ? owner->rect
+                    : WorkAreaAt(internal::CursorPosition());
+    int x = (area.left + area.right - width) / 2;
+    int y = (area.top + area.bottom - height) / 2;
+    box.xid = MakeTextWindow(box.picture, x, y, false);
     std::string title = ToUtf8(caption);
-    XStoreName(display_, box, title.c_str());
+    XChangeProperty(display_, box.xid, net_wm_name_, utf8_, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XStoreName(display_, box.xid, title.c_str());
     Atom protocols = wm_delete_;
-    XSetWMProtocols(display_, box, &protocols, 1);
-    if (owner)
-      XSetTransientForHint(display_, box, Of(owner)->xid);
-    XMapRaised(display_, box);
+    XSetWMProtocols(display_, box.xid, &protocols, 1);
+    Atom dialog = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(display_, box.xid, window_type_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dialog), 1);
+    if (owner && owner->native)
+      XSetTransientForHint(display_, box.xid, Of(owner)->xid);
+    XMapRaised(display_, box.xid);
+    XMoveWindow(display_, box.xid, x, y);
     XFlush(display_);
-    // Modal: only this dialog's events are handled until it is dismissed.
-    for (bool done = false; !done;) {
-      XEvent e;
-      XWindowEvent(display_, box, ExposureMask | ButtonPressMask | KeyPressMask, &e);
-      if (e.type == Expose) {
-        DrawLines(box, lines);
-      } else if (e.type == ButtonPress) {
-        done = true;
-      } else if (e.type == KeyPress) {
-        KeySym sym = XLookupKeysym(&e.xkey, 0);
-        done = sym == XK_Return || sym == XK_Escape || sym == XK_space;
+    // Modal, as the system's box: the thread's other messages keep being
+    // dispatched (the common layer has disabled the owner) until it is dismissed.
+    TextWindow* outer = modal_;
+    modal_ = &box;
+    while (!box.done) {
+      MSG msg;
+      while (!box.done && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          // Ends the box; the loop outside still has to see it.
+          PostQuitMessage(static_cast<int>(msg.wParam));
+          box.done = true;
+          break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
       }
+      if (!box.done)
+        MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, 0);
     }
-    XDestroyWindow(display_, box);
+    modal_ = outer;
+    XDestroyWindow(display_, box.xid);
     XFlush(display_);
     return IDOK;
   }
 
+  // Events of the message box; true when the event was its.
+  bool HandleModal(XEvent& e) {
+    TextWindow* box = modal_;
+    if (!box || e.xany.window != box->xid)
+      return false;
+    switch (e.type) {
+      case Expose:
+        if (e.xexpose.count == 0)
+          PutPicture(box->xid, box->picture);
+        if (!box->focused) {
+          box->focused = true;
+          XSetInputFocus(display_, box->xid, RevertToParent, CurrentTime);
+        }
+        break;
+      case ButtonRelease: {
+        const RECT& b = box->button;
+        int x = e.xbutton.x, y = e.xbutton.y;
+        if (e.xbutton.button == Button1 && x >= b.left && x < b.right && y >= b.top &&
+            y < b.bottom)
+          box->done = true;
+        break;
+      }
+      case KeyPress: {
+        KeySym sym = XLookupKeysym(&e.xkey, 0);
+        if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_Escape || sym == XK_space)
+          box->done = true;
+        break;
+      }
+      case ClientMessage:
+        if (e.xclient.message_type == wm_protocols_ &&
+            static_cast<Atom>(e.xclient.data.l[0]) == wm_delete_)
+          box->done = true;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
   void ShowTooltip(Window* owner, const std::wstring& text, POINT at, int max_width) override {
-    X11Window* x = Of(owner);
-    if (x->tooltip)
-      XDestroyWindow(display_, x->tooltip);
-    tooltip_lines_[owner->hwnd] = Wrap(text, max_width);
-    int w, h;
-    x->tooltip = TextWindow(tooltip_lines_[owner->hwnd], at.x, at.y, true, &w, &h);
-    tooltips_[x->tooltip] = owner->hwnd;
-    XMapRaised(display_, x->tooltip);
+    HideTooltip(owner);
+    constexpr int kPad = 5;
+    int wrap = max_width > 0 ? std::max(1, max_width - 2 * kPad) : 0;
+    SIZE size = MeasureText(text, wrap);
+    auto tip = std::make_unique<TextWindow>();
+    int width = size.cx + 2 * kPad, height = size.cy + 2 * kPad;
+    tip->picture = TextPicture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    FillRect(&tip->picture, RECT{0, 0, width, height}, kTipPaper);
+    FrameRect(&tip->picture, RECT{0, 0, width, height}, kEdge);
+    DrawText(&tip->picture, text, kPad, kPad, wrap, kInk);
+    // Kept on the monitor's work area.
+    RECT work = WorkAreaAt(at);
+    int x = std::max<int>(work.left, std::min<int>(at.x, work.right - width));
+    int y = std::max<int>(work.top, std::min<int>(at.y, work.bottom - height));
+    tip->xid = MakeTextWindow(tip->picture, x, y, true);
+    // Tooltips never take the pointer: it stays on the window that asked.
+    XserverRegion empty = XFixesCreateRegion(display_, nullptr, 0);
+    XFixesSetWindowShapeRegion(display_, tip->xid, ShapeInput, 0, 0, empty);
+    XFixesDestroyRegion(display_, empty);
+    Of(owner)->tooltip = tip->xid;
+    XMapRaised(display_, tip->xid);
     XFlush(display_);
+    tooltips_[tip->xid] = std::move(tip);
   }
 
   void HideTooltip(Window* owner) override {
@@ -657,10 +894,13 @@ class X11Backend : public internal::NativeBackend {
   }
 
   void Handle(XEvent& e) {
+    if (HandleModal(e))
+      return;
     if (e.type == Expose) {
       auto it = tooltips_.find(e.xexpose.window);
       if (it != tooltips_.end()) {
-        DrawLines(e.xexpose.window, tooltip_lines_[it->second]);
+        if (e.xexpose.count == 0)
+          PutPicture(it->first, it->second->picture);
         return;
       }
     }
@@ -747,6 +987,15 @@ class X11Backend : public internal::NativeBackend {
         internal::OnConfigured(hwnd, RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height});
         break;
       }
+      case MapNotify:
+        // Focus given before the window could take it lands now.
+        if (GetFocus() == hwnd)
+          XSetInputFocus(display_, e.xmap.window, RevertToParent, CurrentTime);
+        // A window manager stacks a window as it maps it, maybe over its owned ones.
+        if (auto w = internal::FindWindow(hwnd); w && w->native)
+          KeepOwnedAbove(w.get());
+        XFlush(display_);
+        break;
       case Expose:
         internal::OnExposed(hwnd, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
                                        e.xexpose.y + e.xexpose.height});
@@ -819,11 +1068,11 @@ class X11Backend : public internal::NativeBackend {
   Visual* argb_visual_ = nullptr;
   Colormap argb_colormap_ = 0;
   XIM xim_ = nullptr;
-  XFontStruct* font_ = nullptr;
+  bool shm_ = false;
   std::map<int, Cursor> cursors_;
   std::map<::Window, HWND> xids_;
-  std::map<::Window, HWND> tooltips_;
-  std::map<HWND, std::vector<std::string>> tooltip_lines_;
+  std::map<::Window, std::unique_ptr<TextWindow>> tooltips_;
+  TextWindow* modal_ = nullptr;  // The message box being shown.
   std::map<internal::ThreadQueue*, int> watched_;
   Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, moveresize_, active_window_,
@@ -831,6 +1080,8 @@ class X11Backend : public internal::NativeBackend {
 };
 
 }  // namespace
+
+void UseSharedMemoryForTesting(bool use) { g_use_shm.store(use); }
 
 internal::NativeBackend* CreateX11Backend() {
   XInitThreads();

@@ -9,6 +9,10 @@ namespace platform::x11 {
 // Connects to the display; null when there is none.
 internal::NativeBackend* CreateX11Backend();
 
+// Presents through shared memory when true (the default, where the server
+// allows it), else through plain requests; tests use it to cover both.
+void UseSharedMemoryForTesting(bool use);
+
 }  // namespace platform::x11
 
 #endif  // PLATFORM_X11_X11_BACKEND_H_

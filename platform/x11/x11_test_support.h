@@ -1,0 +1,267 @@
+// A fixture for tests on a real X server (run by scripts/with-x.sh, bare or with
+// a window manager and compositor). The windows are ours through the port; the
+// fixture keeps a second connection of its own to look at them from outside
+// (pixels, stacking, focus) and to drive them with XTest, as a user would.
+//
+// Everything on screen happens asynchronously, more so under a window manager,
+// so checks poll their condition with a deadline while pumping the queue.
+#ifndef PLATFORM_X11_X11_TEST_SUPPORT_H_
+#define PLATFORM_X11_X11_TEST_SUPPORT_H_
+
+// The port's headers come first: X11's macros (CursorShape, None) clash with them.
+#include "platform/backend.h"
+#include "platform/message_queue.h"
+#include "platform/window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace platform::x11test {
+
+struct Logged {
+  HWND hwnd;
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+inline int LowWord(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
+inline int HighWord(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+
+class X11Test : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(InitializeBackend(Backend::kX11)) << "no X server";
+    if (!display_)
+      display_ = XOpenDisplay(nullptr);
+    ASSERT_NE(display_, nullptr);
+    WNDCLASSEXW wc;
+    wc.lpfnWndProc = Proc;
+    wc.style = CS_DBLCLKS;
+    wc.lpszClassName = L"X11Test";
+    RegisterClassExW(&wc);
+  }
+
+ protected:
+  void TearDown() override {
+    for (HWND hwnd : created_)
+      DestroyWindow(hwnd);
+    created_.clear();
+    Pump();
+    // Leave the pointer and keyboard as a user would find them.
+    for (unsigned button : {1u, 2u, 3u})
+      XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XSync(display_, False);
+    Pump();
+  }
+
+  static Display* display() { return display_; }
+
+  // True when a window manager runs (the wm mode of with-x.sh).
+  static bool HasWindowManager() {
+    Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool has = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                                  AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+               data && n == 1;
+    if (data)
+      XFree(data);
+    return has;
+  }
+
+  static bool HasCompositor() {
+    Atom cm = XInternAtom(display_, "_NET_WM_CM_S0", False);
+    return XGetSelectionOwner(display_, cm) != None;
+  }
+
+  // A popup window of `colour` (0xAARRGGBB, premultiplied), painted on WM_PAINT.
+  HWND Make(RECT r, uint32_t colour, DWORD ex_style = 0, HWND owner = nullptr,
+            DWORD style = WS_POPUP) {
+    HWND hwnd = CreateWindowExW(ex_style, L"X11Test", L"x11test", style, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr, this);
+    EXPECT_NE(hwnd, nullptr);
+    colours_[hwnd] = colour;
+    created_.push_back(hwnd);
+    return hwnd;
+  }
+
+  // Shows and waits until the server shows the window with its colour painted.
+  void ShowAndWait(HWND hwnd, int command = SW_SHOWNORMAL) {
+    ShowWindow(hwnd, command);
+    ASSERT_TRUE(WaitFor([&] {
+      return Viewable(hwnd) && WindowPixel(hwnd, 1, 1) == Expected(colours_[hwnd], hwnd);
+    })) << "window never appeared";
+  }
+
+  // What XGetImage on the window gives back for a presented colour.
+  static uint32_t Expected(uint32_t colour, HWND hwnd) {
+    bool layered = GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED;
+    return layered ? colour : (colour & 0xFFFFFF);
+  }
+
+  void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+
+  // Pumps until `condition` holds; false after the deadline.
+  bool WaitFor(const std::function<bool()>& condition, int deadline_ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+    for (;;) {
+      XSync(display_, False);
+      Pump();
+      if (condition())
+        return true;
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0);
+    }
+  }
+
+  static ::Window Xid(HWND hwnd) { return static_cast<::Window>(GetNativeWindowId(hwnd)); }
+
+  static bool Viewable(HWND hwnd) {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(display_, Xid(hwnd), &attrs) && attrs.map_state == IsViewable;
+  }
+
+  // The window's rectangle on the screen as the server has it.
+  static RECT ServerRect(HWND hwnd) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(display_, Xid(hwnd), &attrs))
+      return RECT{};
+    int x, y;
+    ::Window child;
+    XTranslateCoordinates(display_, Xid(hwnd), DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return RECT{x, y, x + attrs.width, y + attrs.height};
+  }
+
+  static uint32_t Pixel(::Window xid, int x, int y) {
+    XImage* image = XGetImage(display_, xid, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+      return 0xDEADBEEF;
+    auto pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0));
+    XDestroyImage(image);
+    return pixel;
+  }
+  static uint32_t WindowPixel(HWND hwnd, int x, int y) { return Pixel(Xid(hwnd), x, y); }
+  // What the screen shows (the compositor's result when one runs).
+  static uint32_t ScreenPixel(int x, int y) {
+    return Pixel(DefaultRootWindow(display_), x, y) & 0xFFFFFF;
+  }
+
+  // Top-level stacking index (bottom first) of a window, frames included.
+  static int StackIndex(HWND hwnd) {
+    ::Window root = DefaultRootWindow(display_);
+    ::Window top = Xid(hwnd);
+    for (;;) {
+      ::Window r, parent, *children = nullptr;
+      unsigned n;
+      if (!XQueryTree(display_, top, &r, &parent, &children, &n))
+        return -1;
+      if (children)
+        XFree(children);
+      if (parent == root || !parent)
+        break;
+      top = parent;
+    }
+    ::Window r, parent, *children = nullptr;
+    unsigned n;
+    XQueryTree(display_, root, &r, &parent, &children, &n);
+    int index = -1;
+    for (unsigned i = 0; i < n; ++i) {
+      if (children[i] == top)
+        index = static_cast<int>(i);
+    }
+    if (children)
+      XFree(children);
+    return index;
+  }
+
+  // XTest input.
+  static void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+  }
+  static void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(display_, button, down, CurrentTime);
+    XSync(display_, False);
+  }
+  static void Key(KeySym sym, bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // A click (press and release) at a screen point, after the pointer got there.
+  void ClickAt(int x, int y, unsigned button = 1) {
+    MoveTo(x, y);
+    WaitFor([] { return true; });
+    Button(button, true);
+    Button(button, false);
+  }
+
+  std::vector<Logged> Of(HWND hwnd, UINT message) const {
+    std::vector<Logged> out;
+    for (const auto& m : log_) {
+      if (m.hwnd == hwnd && m.message == message)
+        out.push_back(m);
+    }
+    return out;
+  }
+  bool Got(HWND hwnd, UINT message) const { return !Of(hwnd, message).empty(); }
+
+  std::vector<Logged> log_;
+  std::vector<HWND> created_;
+  std::map<HWND, uint32_t> colours_;
+  // Lets a test answer messages (hit tests, close); true = handled with *result.
+  std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT*)> answer_;
+
+ private:
+  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<X11Test*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+      self = static_cast<X11Test*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<intptr_t>(self));
+    }
+    if (!self)
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+    self->log_.push_back({hwnd, message, wparam, lparam});
+    LRESULT result = 0;
+    if (self->answer_ && self->answer_(hwnd, message, wparam, lparam, &result))
+      return result;
+    if (message == WM_PAINT) {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      std::vector<uint32_t> pixels(static_cast<size_t>(rc.right) * rc.bottom, self->colours_[hwnd]);
+      PresentSurface(hwnd, reinterpret_cast<const uint8_t*>(pixels.data()), rc.right, rc.bottom,
+                     rc.right * 4, nullptr, 255);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+
+  static inline Display* display_ = nullptr;
+};
+
+}  // namespace platform::x11test
+
+#endif  // PLATFORM_X11_X11_TEST_SUPPORT_H_

@@ -1,0 +1,117 @@
+#include "platform/x11/x11_text.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+namespace platform::x11 {
+
+namespace {
+
+// Sans resolves through fontconfig to a face that covers CJK where one is installed.
+constexpr char kFont[] = "Sans 10";
+
+std::string ToUtf8(const std::wstring& text) {
+  std::string out;
+  for (wchar_t wc : text) {
+    auto c = static_cast<uint32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+PangoLayout* MakeLayout(cairo_t* cr, const std::wstring& text, int wrap_width) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string(kFont);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  if (wrap_width > 0) {
+    pango_layout_set_width(layout, wrap_width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  std::string utf8 = ToUtf8(text);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  return layout;
+}
+
+void SetColour(cairo_t* cr, uint32_t c) {
+  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                        (c & 0xFF) / 255.0, (c >> 24) / 255.0);
+}
+
+// Runs `draw` on a Cairo context over the picture's pixels.
+template <typename F>
+void WithContext(TextPicture* picture, F draw) {
+  if (picture->width <= 0 || picture->height <= 0)
+    return;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(picture->pixels.data()), CAIRO_FORMAT_ARGB32,
+      picture->width, picture->height, picture->width * 4);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+SIZE MeasureText(const std::wstring& text, int wrap_width) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = MakeLayout(cr, text, wrap_width);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return SIZE{w, h};
+}
+
+void DrawText(TextPicture* picture, const std::wstring& text, int x, int y, int wrap_width,
+              uint32_t colour) {
+  WithContext(picture, [&](cairo_t* cr) {
+    PangoLayout* layout = MakeLayout(cr, text, wrap_width);
+    SetColour(cr, colour);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+  });
+}
+
+void FillRect(TextPicture* picture, RECT r, uint32_t colour) {
+  WithContext(picture, [&](cairo_t* cr) {
+    SetColour(cr, colour);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_fill(cr);
+  });
+}
+
+void FrameRect(TextPicture* picture, RECT r, uint32_t colour) {
+  WithContext(picture, [&](cairo_t* cr) {
+    SetColour(cr, colour);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
+    cairo_stroke(cr);
+  });
+}
+
+}  // namespace platform::x11
