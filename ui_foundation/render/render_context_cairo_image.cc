@@ -7,6 +7,7 @@
 
 #include "ui_foundation/render/cairo_internal.h"
 #include "ui_foundation/render/render_context_cairo.h"
+#include "ui_foundation/shared_resources.h"
 
 namespace ui {
 
@@ -66,14 +67,18 @@ cairo_surface_t* ScaledCopy(BitmapRecord* bitmap, const RECT& source, int width,
   return scaled;
 }
 
+// The piece at the given size, kept with the bitmap when |keep|; otherwise a
+// new surface that |*made| receives and the caller destroys.
 cairo_surface_t* PreparedPiece(BitmapRecord* bitmap, const RECT& source, int width,
-                               int height) {
+                               int height, bool keep, cairo_surface_t** made) {
   std::string key =
       "p" + RectKey(source) + ':' + std::to_string(width) + 'x' + std::to_string(height);
   if (DerivedSurface* found = bitmap->FindDerived(key))
     return found->surface;
-  return bitmap->AddDerived(std::move(key), ScaledCopy(bitmap, source, width, height), false)
-      ->surface;
+  cairo_surface_t* surface = ScaledCopy(bitmap, source, width, height);
+  if (!keep)
+    return *made = surface;
+  return bitmap->AddDerived(std::move(key), surface, false)->surface;
 }
 
 // Draws |surface| at its size at (x, y), limited to |dest|, repeated when
@@ -111,10 +116,10 @@ bool InBitmap(const RECT& r, const BitmapRecord* bitmap) {
 
 // The pieces that have something to draw, middle first, then the borders in
 // drawing order.
-void CollectPieces(const RECT& dest, const RECT& source, const RECT& corners,
-                   NineGrid* grid) {
-  const RECT& dc = corners;  // Destination corners: no scaling at 100 percent.
-  const RECT& sc = corners;
+void CollectPieces(const RECT& dest, const RECT& source, const RECT& dest_corners,
+                   const RECT& source_corners, NineGrid* grid) {
+  const RECT& dc = dest_corners;
+  const RECT& sc = source_corners;
   auto add = [&](RECT d, RECT s, bool middle) {
     if (W(d) <= 0 || H(d) <= 0 || W(s) <= 0 || H(s) <= 0 || !InBitmap(s, grid->bitmap))
       return;
@@ -158,26 +163,28 @@ bool PieceBlends(const Piece& p, MiddleMode mode, bool always_blend) {
 }
 
 // Draws one piece into |cr| with |offset_x|, |offset_y| added to its
-// destination.
+// destination. Scaled pieces are kept with the bitmap when |keep|.
 void DrawPiece(cairo_t* cr, BitmapRecord* bitmap, const Piece& p, MiddleMode mode,
-               bool blend, uint8_t fade, int offset_x, int offset_y) {
+               bool blend, uint8_t fade, int offset_x, int offset_y, bool keep) {
+  cairo_surface_t* made = nullptr;
   RECT dest = {p.dest.left + offset_x, p.dest.top + offset_y, p.dest.right + offset_x,
                p.dest.bottom + offset_y};
   if (p.middle && mode != MiddleMode::kStretch) {
     // A tile is the middle source at its size, stretched along an untiled axis.
     const int tile_w = mode == MiddleMode::kTileY ? W(p.dest) : W(p.source);
     const int tile_h = mode == MiddleMode::kTileX ? H(p.dest) : H(p.source);
-    cairo_surface_t* tile = PreparedPiece(bitmap, p.source, tile_w, tile_h);
+    cairo_surface_t* tile = PreparedPiece(bitmap, p.source, tile_w, tile_h, keep, &made);
     Blit(cr, tile, dest.left, dest.top, dest, true, blend, fade);
-    return;
-  }
-  if (W(p.source) == W(p.dest) && H(p.source) == H(p.dest)) {
+  } else if (W(p.source) == W(p.dest) && H(p.source) == H(p.dest)) {
     Blit(cr, bitmap->surface, dest.left - p.source.left, dest.top - p.source.top, dest,
          false, blend, fade);
-    return;
+  } else {
+    cairo_surface_t* scaled =
+        PreparedPiece(bitmap, p.source, W(p.dest), H(p.dest), keep, &made);
+    Blit(cr, scaled, dest.left, dest.top, dest, false, blend, fade);
   }
-  cairo_surface_t* scaled = PreparedPiece(bitmap, p.source, W(p.dest), H(p.dest));
-  Blit(cr, scaled, dest.left, dest.top, dest, false, blend, fade);
+  if (made)
+    cairo_surface_destroy(made);
 }
 
 }  // namespace
@@ -194,7 +201,10 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
               : tile_x         ? MiddleMode::kTileX
               : tile_y         ? MiddleMode::kTileY
                                : MiddleMode::kStretch;
-  CollectPieces(dest_rect, source_rect, corners, &grid);
+  // Destination corners follow the DPI rule; source corners are pixels of
+  // the image and decide which pieces exist.
+  const RECT dest_corners = SharedResources::ScaleRect(corners);
+  CollectPieces(dest_rect, source_rect, dest_corners, corners, &grid);
   if (grid.count == 0)
     return;
   const bool always_blend = transparent_ || has_alpha_channel || fade < 255;
@@ -203,9 +213,10 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
   // One prepared picture can stand for all pieces when they do not overlap,
   // all are to be drawn, and each would be drawn the same way: all blended,
   // or an opaque source (where blending and copying agree) at full strength.
-  bool whole = corners.left >= 0 && corners.top >= 0 && corners.right >= 0 &&
-               corners.bottom >= 0 && corners.left + corners.right <= W(dest_rect) &&
-               corners.top + corners.bottom <= H(dest_rect);
+  bool whole = dest_corners.left >= 0 && dest_corners.top >= 0 &&
+               dest_corners.right >= 0 && dest_corners.bottom >= 0 &&
+               dest_corners.left + dest_corners.right <= W(dest_rect) &&
+               dest_corners.top + dest_corners.bottom <= H(dest_rect);
   bool all_blend = true;
   for (int i = 0; i < grid.count && whole; ++i) {
     whole = Intersects(grid.pieces[i].dest, paint_rect);
@@ -215,6 +226,7 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
     whole = fade == 255 && grid.bitmap->IsOpaque(source_rect);
   if (whole) {
     std::string key = "n" + RectKey(source_rect) + ':' + RectKey(corners) + ':' +
+                      RectKey(dest_corners) + ':' +
                       std::to_string(W(dest_rect)) + 'x' + std::to_string(H(dest_rect)) +
                       ':' + std::to_string(static_cast<int>(grid.mode));
     DerivedSurface* composed = grid.bitmap->FindDerived(key);
@@ -225,8 +237,9 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
       int covered = 0;
       for (int i = 0; i < grid.count; ++i) {
         const Piece& p = grid.pieces[i];
+        // The pieces live on in the composed picture only.
         DrawPiece(build, grid.bitmap, p, grid.mode, false, 255, -dest_rect.left,
-                  -dest_rect.top);
+                  -dest_rect.top, false);
         covered += W(p.dest) * H(p.dest);
       }
       cairo_destroy(build);
@@ -244,7 +257,7 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
     if (!Intersects(p.dest, paint_rect))
       continue;
     DrawPiece(cr, grid.bitmap, p, grid.mode, PieceBlends(p, grid.mode, always_blend), fade,
-              0, 0);
+              0, 0, true);
   }
 }
 

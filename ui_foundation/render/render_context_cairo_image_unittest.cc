@@ -3,6 +3,7 @@
 
 #include "ui_foundation/render/render_context_cairo.h"
 #include "ui_foundation/render/render_test_support.h"
+#include "ui_foundation/shared_resources.h"
 
 namespace ui {
 namespace {
@@ -49,6 +50,24 @@ TEST(DrawImageTest, NineGridPiecesLandWhereTheyBelong) {
       }
     }
   }
+}
+
+// With DPI adaptation at 200 percent, the destination corners double while the
+// source corners stay: the 4 x 4 corner is drawn over 8 x 8.
+TEST(DrawImageTest, DestinationCornersFollowTheDpiScale) {
+  auto bitmap = MakeBitmap(20, 20, RegionColor);
+  SharedResources::SetDpiScale(200);
+  SharedResources::SetDpiAdaptation(true);
+  auto context = MakeContext(100, 40);
+  context->DrawImage({0, 0, 100, 40}, bitmap.get(), false, {0, 0, 100, 40}, {0, 0, 20, 20},
+                     {4, 4, 4, 4});
+  SharedResources::SetDpiAdaptation(false);
+  SharedResources::SetDpiScale(100);
+  EXPECT_EQ(PixelAt(context.get(), 92, 2), RegionColor(16, 0));   // Top-right corner.
+  EXPECT_EQ(PixelAt(context.get(), 10, 2), RegionColor(4, 0));    // Top edge.
+  EXPECT_EQ(PixelAt(context.get(), 2, 30), RegionColor(0, 4));    // Left edge.
+  EXPECT_EQ(PixelAt(context.get(), 95, 35), RegionColor(16, 16)); // Bottom-right corner.
+  EXPECT_EQ(PixelAt(context.get(), 50, 20), RegionColor(10, 10)); // Middle.
 }
 
 TEST(DrawImageTest, PiecesOutsideThePaintRectAreSkipped) {

@@ -4,6 +4,7 @@
 
 #include "ui_foundation/render/auto_clip.h"
 #include "ui_foundation/render/render_test_support.h"
+#include "ui_foundation/shared_resources.h"
 
 namespace ui {
 namespace {
@@ -45,6 +46,16 @@ TEST(RenderContextCairoTest, FillColorAppliesTheFadeRule) {
     EXPECT_EQ(PixelAt(context.get(), 1, 1), c.stored)
         << std::hex << c.color << " fade " << std::dec << int(c.fade);
   }
+}
+
+TEST(RenderContextCairoTest, FillColorByNameUsesTheRegisteredColour) {
+  SharedResources::RegisterTextColor(L"render_test_teal", L"#FF008080");
+  auto context = MakeContext(2, 2);
+  context->FillColor({0, 0, 2, 2}, std::wstring(L"render_test_teal"), 255);
+  EXPECT_EQ(PixelAt(context.get(), 0, 0), 0xFF008080u);
+  context->FillColor({0, 0, 2, 2}, std::wstring(L""), 255);  // No name: nothing.
+  context->FillColor({0, 0, 2, 2}, std::wstring(L"render_test_unknown"), 255);  // Transparent.
+  EXPECT_EQ(PixelAt(context.get(), 0, 0), 0xFF008080u);
 }
 
 TEST(RenderContextCairoTest, FillGradientFadesTheTopColourOnly) {
