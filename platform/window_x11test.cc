@@ -1,7 +1,10 @@
 // Windows on a real X server: what they present, where they are, how they stack.
 #include "platform/window.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -14,6 +17,77 @@ namespace {
 using x11test::X11Test;
 
 class WindowX11Test : public X11Test {};
+
+// Pixels of a window's rectangle as the screen shows it.
+std::vector<uint32_t> Grab(Display* display, ::Window xid) {
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(display, xid, &attrs))
+    return {};
+  XImage* image = XGetImage(display, xid, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+  if (!image)
+    return {};
+  std::vector<uint32_t> out;
+  for (int y = 0; y < attrs.height; ++y) {
+    for (int x = 0; x < attrs.width; ++x)
+      out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+int DarkPixels(const std::vector<uint32_t>& pixels) {
+  int n = 0;
+  for (uint32_t p : pixels)
+    n += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+  return n;
+}
+
+// A viewable window whose top-left corner on the screen is `at`, at any depth
+// below the root (window managers reparent).
+::Window FindWindowAt(Display* display, ::Window parent, POINT at, int depth = 0) {
+  ::Window r, p, *children = nullptr;
+  unsigned n;
+  if (depth > 3 || !XQueryTree(display, parent, &r, &p, &children, &n))
+    return 0;
+  ::Window found = 0;
+  for (unsigned i = n; i-- > 0 && !found;) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(display, children[i], &attrs) || attrs.map_state != IsViewable)
+      continue;
+    int x, y;
+    ::Window child;
+    XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    if (x == at.x && y == at.y && attrs.width > 8 && attrs.height > 8)
+      found = children[i];
+    else
+      found = FindWindowAt(display, children[i], at, depth + 1);
+  }
+  if (children)
+    XFree(children);
+  return found;
+}
+
+// A window named `name`, at any depth below the root.
+::Window FindWindowNamed(Display* display, ::Window parent, const char* name, int depth = 0) {
+  ::Window r, p, *children = nullptr;
+  unsigned n;
+  if (depth > 3 || !XQueryTree(display, parent, &r, &p, &children, &n))
+    return 0;
+  ::Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* window_name = nullptr;
+    if (XFetchName(display, children[i], &window_name) && window_name) {
+      if (std::strcmp(window_name, name) == 0)
+        found = children[i];
+      XFree(window_name);
+    }
+    if (!found)
+      found = FindWindowNamed(display, children[i], name, depth + 1);
+  }
+  if (children)
+    XFree(children);
+  return found;
+}
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
   for (int shift = 0; shift < 32; shift += 8) {
@@ -163,6 +237,142 @@ TEST_F(WindowX11Test, OwnedWindowStaysAboveItsOwner) {
         << std::hex << ScreenPixel(350, 250);
     EXPECT_TRUE(WaitFor([] { return ScreenPixel(150, 150) == 0x203040u; }));
   }
+}
+
+TEST_F(WindowX11Test, TooltipShowsTextOfAnyScript) {
+  HWND hwnd = Make({100, 100, 400, 300}, 0xFFFFFFFF);
+  ShowAndWait(hwnd);
+  // Text that core X fonts would all draw as the same question marks.
+  const wchar_t* kTexts[] = {L"\u62d6\u52a8\u6807\u9898\u680f", L"\u7f29\u653e\u7a97\u53e3\u8fb9\u6846",
+                             L"?????"};
+  std::vector<std::vector<uint32_t>> pictures;
+  for (const wchar_t* text : kTexts) {
+    ShowTooltip(hwnd, text, POINT{150, 150}, 300);
+    ::Window tip = 0;
+    ASSERT_TRUE(WaitFor([&] { return (tip = FindWindowAt(display(), DefaultRootWindow(display()),
+                                                         POINT{150, 150})) != 0; }));
+    std::vector<uint32_t> picture;
+    EXPECT_TRUE(WaitFor([&] {
+      picture = Grab(display(), tip);
+      return DarkPixels(picture) > 20;
+    })) << "no text drawn";
+    pictures.push_back(picture);
+    HideTooltip(hwnd);
+    EXPECT_TRUE(WaitFor([&] {
+      return FindWindowAt(display(), DefaultRootWindow(display()), POINT{150, 150}) == 0;
+    }));
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[0], pictures[2]);
+
+  // Kept on the screen near its right edge.
+  ShowTooltip(hwnd, L"\u63d0\u793a", POINT{1275, 400}, 0);
+  EXPECT_TRUE(WaitFor([&] {
+    for (int x = 1200; x < 1275; ++x) {
+      ::Window tip = FindWindowAt(display(), DefaultRootWindow(display()), POINT{x, 400});
+      if (tip) {
+        XWindowAttributes attrs;
+        XGetWindowAttributes(display(), tip, &attrs);
+        return x + attrs.width <= 1280;
+      }
+    }
+    return false;
+  }));
+  HideTooltip(hwnd);
+}
+
+TEST_F(WindowX11Test, MessageBoxIsModalCentredOnItsOwnerAndDismissedByOk) {
+  HWND owner = Make({200, 150, 800, 550}, 0xFF405060);
+  ShowAndWait(owner);
+  std::atomic<bool> returned{false};
+  bool posted_during_box = false;
+  answer_ = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+    if (message == WM_USER + 1)
+      posted_during_box = !returned.load();
+    return false;
+  };
+  struct Seen {
+    RECT box{};
+    RECT frame{};
+    int dark = 0;
+    bool found = false;
+  } seen;
+  std::thread user([&] {
+    // Another client, as the person in front of the screen.
+    Display* d = XOpenDisplay(nullptr);
+    ::Window box = 0;
+    for (int i = 0; i < 1000 && !box; ++i) {
+      box = FindWindowNamed(d, DefaultRootWindow(d), "\xe6\x8f\x90\xe7\xa4\xba Duskmere");
+      if (!box)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (box) {
+      seen.found = true;
+      XWindowAttributes attrs{};
+      for (int i = 0; i < 500; ++i) {
+        XGetWindowAttributes(d, box, &attrs);
+        seen.dark = attrs.map_state == IsViewable ? DarkPixels(Grab(d, box)) : 0;
+        if (seen.dark > 40)
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      // Placed by us, then maybe again once a window manager framed it.
+      for (int i = 0; i < 200; ++i) {
+        XGetWindowAttributes(d, box, &attrs);
+        int x, y;
+        ::Window child;
+        XTranslateCoordinates(d, box, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        seen.box = RECT{x, y, x + attrs.width, y + attrs.height};
+        // Under a window manager its frame is what gets centred.
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, box, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                               AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+            data && n == 4) {
+          auto* e = reinterpret_cast<long*>(data);
+          seen.frame = RECT{seen.box.left - static_cast<int>(e[0]), seen.box.top - static_cast<int>(e[2]),
+                            seen.box.right + static_cast<int>(e[1]), seen.box.bottom + static_cast<int>(e[3])};
+        } else {
+          seen.frame = seen.box;
+        }
+        if (data)
+          XFree(data);
+        if (std::abs((seen.frame.left + seen.frame.right) / 2 - 500) <= 1 &&
+            std::abs((seen.frame.top + seen.frame.bottom) / 2 - 350) <= 1)
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      PostMessageW(owner, WM_USER + 1, 0, 0);
+      // A click on the owner is dropped while the box is up.
+      XTestFakeMotionEvent(d, -1, 210, 500, CurrentTime);
+      XTestFakeButtonEvent(d, 1, True, CurrentTime);
+      XTestFakeButtonEvent(d, 1, False, CurrentTime);
+      // The OK button sits centred at the bottom.
+      XTestFakeMotionEvent(d, -1, (seen.box.left + seen.box.right) / 2, seen.box.bottom - 30,
+                           CurrentTime);
+      XTestFakeButtonEvent(d, 1, True, CurrentTime);
+      XTestFakeButtonEvent(d, 1, False, CurrentTime);
+      XSync(d, False);
+    }
+    XCloseDisplay(d);
+  });
+  int result = MessageBoxW(owner, L"\u6e38\u620f\u52a0\u8f7d\u5931\u8d25\uff0c\u8bf7\u91cd\u8bd5\u3002",
+                           L"\u63d0\u793a Duskmere", MB_OK);
+  returned = true;
+  user.join();
+  EXPECT_EQ(result, IDOK);
+  ASSERT_TRUE(seen.found);
+  EXPECT_GT(seen.dark, 40) << "text and button drawn";
+  EXPECT_NEAR((seen.frame.left + seen.frame.right) / 2, 500, 1);
+  EXPECT_NEAR((seen.frame.top + seen.frame.bottom) / 2, 350, 1);
+  EXPECT_TRUE(posted_during_box) << "the thread's messages are dispatched meanwhile";
+  EXPECT_FALSE(Got(owner, WM_LBUTTONDOWN));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  // The owner takes clicks again.
+  ClickAt(210, 500);
+  EXPECT_TRUE(WaitFor([&] { return Got(owner, WM_LBUTTONUP); }));
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ struct TextWindow {
   ::Window xid = 0;
   TextPicture picture;
   RECT button{};  // The message box's OK button.
+  RECT centre_on{};  // The message box is centred on this area.
   bool done = false;
   bool focused = false;
 };
@@ -159,6 +160,7 @@ class X11Backend : public internal::NativeBackend {
     active_window_ = atom("_NET_ACTIVE_WINDOW");
     workarea_ = atom("_NET_WORKAREA");
     supporting_ = atom("_NET_SUPPORTING_WM_CHECK");
+    frame_extents_ = atom("_NET_FRAME_EXTENTS");
     XVisualInfo info;
     if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) {
       argb_visual_ = info.visual;
@@ -716,6 +718,7 @@ class X11Backend : public internal::NativeBackend {
                     : WorkAreaAt(internal::CursorPosition());
     int x = (area.left + area.right - width) / 2;
     int y = (area.top + area.bottom - height) / 2;
+    box.centre_on = area;
     box.xid = MakeTextWindow(box.picture, x, y, false);
     std::string title = ToUtf8(caption);
     XChangeProperty(display_, box.xid, net_wm_name_, utf8_, 8, PropModeReplace,
@@ -763,6 +766,26 @@ class X11Backend : public internal::NativeBackend {
     if (!box || e.xany.window != box->xid)
       return false;
     switch (e.type) {
+      case MapNotify: {
+        // A window manager's frame is known once it maps the box: centre the whole.
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, box->xid, frame_extents_, 0, 4, False, XA_CARDINAL,
+                               &type, &format, &n, &after, &data) == Success && data && n == 4) {
+          auto* extents = reinterpret_cast<long*>(data);
+          int width = box->picture.width + static_cast<int>(extents[0] + extents[1]);
+          int height = box->picture.height + static_cast<int>(extents[2] + extents[3]);
+          const RECT& a = box->centre_on;
+          XMoveWindow(display_, box->xid, (a.left + a.right - width) / 2,
+                      (a.top + a.bottom - height) / 2);
+          XFlush(display_);
+        }
+        if (data)
+          XFree(data);
+        break;
+      }
       case Expose:
         if (e.xexpose.count == 0)
           PutPicture(box->xid, box->picture);
@@ -1076,7 +1099,7 @@ class X11Backend : public internal::NativeBackend {
   std::map<internal::ThreadQueue*, int> watched_;
   Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, moveresize_, active_window_,
-      workarea_, supporting_;
+      workarea_, supporting_, frame_extents_;
 };
 
 }  // namespace
