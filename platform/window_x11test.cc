@@ -105,7 +105,7 @@ TEST_F(WindowX11Test, PlainWindowPresentsItsSurfaceAndDirtyRectangles) {
     x11::UseSharedMemoryForTesting(shared);
     HWND hwnd = Make({120, 100, 320, 250}, 0xFF3366CC);
     ShowAndWait(hwnd);
-    EXPECT_EQ(ScreenPixel(130, 110), 0x3366CCu);
+    EXPECT_TRUE(WaitFor([] { return ScreenPixel(130, 110) == 0x3366CCu; }));
     // A dirty rectangle copies only its part of a new surface.
     std::vector<uint32_t> green(200 * 150, 0xFF00AA00);
     RECT dirty{10, 20, 30, 40};
@@ -139,7 +139,8 @@ TEST_F(WindowX11Test, LayeredWindowKeepsPerPixelAlphaAndBlendsUnderACompositor) 
     EXPECT_TRUE(WaitFor([] { return ScreenPixel(250, 200) == 0x800000u; }))
         << std::hex << ScreenPixel(250, 200);
   }
-  EXPECT_EQ(ScreenPixel(150, 120), 0x0000FFu) << "outside the layered window";
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(150, 120) == 0x0000FFu; }))
+      << "outside the layered window";
 
   // The constant alpha scales the whole surface.
   std::vector<uint32_t> opaque(150 * 100, 0xFFFF0000);
