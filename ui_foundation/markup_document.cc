@@ -6,6 +6,10 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -101,12 +105,37 @@ constexpr Entity kEntities[] = {
     {L"&quot;", 6, L'"'},  {L"&apos;", 6, L'\''},
 };
 
+// The first of |stop|, '&' or the end of the text at or after |p|.
+inline wchar_t* FindValueEnd(wchar_t* p, wchar_t stop) {
+#if defined(__SSE2__)
+  static_assert(sizeof(wchar_t) == 4, "wide text is one code point per unit");
+  // Attribute values run long (image strings); look at four units at once.
+  // The buffer's zero padding keeps every load inside it.
+  const __m128i stops = _mm_set1_epi32(stop);
+  const __m128i amps = _mm_set1_epi32(L'&');
+  const __m128i zeros = _mm_setzero_si128();
+  for (;;) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi32(units, stops), _mm_cmpeq_epi32(units, amps)),
+        _mm_cmpeq_epi32(units, zeros));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0)
+      return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 2);
+    p += 4;
+  }
+#else
+  while (*p != stop && *p != 0 && *p != L'&')
+    ++p;
+  return p;
+#endif
+}
+
 // Decodes in place from |p| up to |stop| or the end of the text, writing at
 // |dest| (never ahead of |p|). Leaves |p| on the stop character or the end.
 void DecodeValue(wchar_t*& p, wchar_t*& dest, wchar_t stop) {
   // Until the first entity the text is already where it belongs.
-  while (*p != stop && *p != 0 && *p != L'&')
-    ++p;
+  p = FindValueEnd(p, stop);
   dest = p;
   while (*p != stop && *p != 0) {
     if (*p == L'&') {
@@ -165,20 +194,22 @@ const wchar_t* MarkupElement::Text() const {
 
 int MarkupElement::AttributeCount() const {
   if (attribute_count_ < 0)
-    BuildAttributeMap();
+    LoadAttributes();
   return attribute_count_;
 }
 
 const wchar_t* MarkupElement::AttributeName(int index) const {
   if (index < 0 || index >= AttributeCount())
     return L"";
-  return document_->text_.get() + attributes_[index][0];
+  return document_->text_.get() +
+         document_->attributes_[attribute_begin_ + index].name;
 }
 
 const wchar_t* MarkupElement::AttributeValue(int index) const {
   if (index < 0 || index >= AttributeCount())
     return L"";
-  return document_->text_.get() + attributes_[index][1];
+  return document_->text_.get() +
+         document_->attributes_[attribute_begin_ + index].value;
 }
 
 bool MarkupElement::FindAttribute(std::wstring_view name,
@@ -186,9 +217,10 @@ bool MarkupElement::FindAttribute(std::wstring_view name,
   const int count = AttributeCount();
   const wchar_t* text = count ? document_->text_.get() : nullptr;
   for (int i = 0; i < count; ++i) {
-    if (name != std::wstring_view(text + attributes_[i][0]))
+    const auto& attribute = document_->attributes_[attribute_begin_ + i];
+    if (name != std::wstring_view(text + attribute.name))
       continue;
-    std::wstring_view found(text + attributes_[i][1]);
+    std::wstring_view found(text + attribute.value);
     if (value)
       value->assign(found.substr(0, kMaxAttributeCopy));
     return true;
@@ -196,36 +228,17 @@ bool MarkupElement::FindAttribute(std::wstring_view name,
   return false;
 }
 
-// The parser leaves the attribute area of a start tag in this shape, which is
-// what lets it be read again without keeping anything per attribute:
-//   name \0 [blanks, "="] '"' value \0 [blanks] name \0 ...
-// A name holds only name characters (an empty one is just its \0); a value
-// holds no \0 and starts right after a '"'.
-void MarkupElement::BuildAttributeMap() const {
+void MarkupElement::LoadAttributes() const {
   attribute_count_ = 0;
-  const auto* record = document_ ? document_->Record(index_) : nullptr;
-  if (!record)
+  if (!document_ || !document_->Record(index_))
     return;
-  const wchar_t* text = document_->text_.get();
-  const size_t end = record->data_start;
-  size_t pos = record->name_start + std::wcslen(text + record->name_start) + 1;
-  while (pos < end && attribute_count_ < kMaxAttributes) {
-    while (pos < end && IsBlank(text[pos]))
-      ++pos;
-    if (pos >= end || text[pos] == L'>' || text[pos] == L'/')
-      return;
-    const size_t name = pos;
-    pos += std::wcslen(text + pos);
-    while (pos < end && text[pos] != L'"')
-      ++pos;
-    if (pos >= end)
-      return;
-    const size_t value = ++pos;
-    pos += std::wcslen(text + pos) + 1;
-    attributes_[attribute_count_][0] = static_cast<uint32_t>(name);
-    attributes_[attribute_count_][1] = static_cast<uint32_t>(value);
-    ++attribute_count_;
-  }
+  const auto& firsts = document_->first_attribute_;
+  const size_t begin = firsts[index_];
+  const size_t end = index_ + 1 < firsts.size() ? firsts[index_ + 1]
+                                                : document_->attributes_.size();
+  attribute_begin_ = static_cast<uint32_t>(begin);
+  attribute_count_ = static_cast<int>(
+      std::min(end - begin, static_cast<size_t>(kMaxAttributes)));
 }
 
 // --- MarkupDocument --------------------------------------------------------
@@ -245,23 +258,53 @@ MarkupElement MarkupDocument::Root() const {
 
 void MarkupDocument::Clear() {
   text_.reset();
+  text_capacity_ = 0;
   std::vector<ElementRecord>().swap(elements_);
+  std::vector<AttributeRecord>().swap(attributes_);
+  std::vector<uint32_t>().swap(first_attribute_);
+}
+
+void MarkupDocument::Reset() {
+  elements_.clear();
+  attributes_.clear();
+  first_attribute_.clear();
+  if (text_)
+    text_[0] = 0;
+}
+
+namespace {
+
+// The text is followed by four zeros, so that a four-unit load starting
+// anywhere up to the terminator stays inside the buffer.
+size_t PaddedLength(size_t length) {
+  return length + 4;
+}
+
+}  // namespace
+
+wchar_t* MarkupDocument::PrepareText(size_t length) {
+  const size_t needed = PaddedLength(length);
+  if (!text_ || text_capacity_ < needed) {
+    text_.reset();
+    text_ = std::make_unique_for_overwrite<wchar_t[]>(needed);
+    text_capacity_ = needed;
+  }
+  return text_.get();
 }
 
 bool MarkupDocument::ParseText(const wchar_t* text) {
-  Clear();
+  Reset();
   if (!text)
     text = L"";
   const size_t length = std::wcslen(text);
   if (length > kMaxTextLength)
     return Fail(kErrorTooLarge, nullptr);
-  auto buffer = std::make_unique_for_overwrite<wchar_t[]>(length + 1);
-  std::wmemcpy(buffer.get(), text, length + 1);
-  return ParseBuffer(std::move(buffer), length);
+  std::wmemcpy(PrepareText(length), text, length);
+  return ParseBuffer(length);
 }
 
 bool MarkupDocument::ParseUtf8(const char* bytes, size_t length) {
-  Clear();
+  Reset();
   if (!bytes)
     length = 0;
   if (length > 2 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
@@ -270,14 +313,13 @@ bool MarkupDocument::ParseUtf8(const char* bytes, size_t length) {
   }
   if (length > kMaxTextLength)
     return Fail(kErrorTooLarge, nullptr);
-  auto buffer = std::make_unique_for_overwrite<wchar_t[]>(length + 1);
-  const size_t decoded = length ? DecodeUtf8(bytes, length, buffer.get()) : 0;
-  buffer[decoded] = 0;
-  return ParseBuffer(std::move(buffer), decoded);
+  wchar_t* text = PrepareText(length);
+  const size_t decoded = length ? DecodeUtf8(bytes, length, text) : 0;
+  return ParseBuffer(decoded);
 }
 
 bool MarkupDocument::ParseFile(const std::wstring& path) {
-  Clear();
+  Reset();
   std::wstring full = path;
   if (full.empty() || full[0] != L'/')
     full = SharedResources::ResourceDirectory() + path;
@@ -314,24 +356,28 @@ bool MarkupDocument::ParseFile(const std::wstring& path) {
   return ParseUtf8(bytes.get(), size);
 }
 
-bool MarkupDocument::ParseBuffer(std::unique_ptr<wchar_t[]> text,
-                                 size_t length) {
-  text_ = std::move(text);
-  text_[length] = 0;
+bool MarkupDocument::ParseBuffer(size_t length) {
+  std::wmemset(text_.get() + length, 0, PaddedLength(length) - length);
   error_message_.clear();
   error_context_.clear();
   elements_.reserve(kInitialElements);
+  first_attribute_.reserve(kInitialElements);
   elements_.push_back(ElementRecord{});
+  first_attribute_.push_back(0);
   return Parse();
 }
 
 uint32_t MarkupDocument::AddElement(uint32_t name_start,
                                     uint32_t parent,
                                     uint32_t previous) {
-  if (elements_.size() == elements_.capacity())
-    elements_.reserve(elements_.size() + elements_.size() / 2 + 500);
+  if (elements_.size() == elements_.capacity()) {
+    const size_t grown = elements_.size() + elements_.size() / 2 + 500;
+    elements_.reserve(grown);
+    first_attribute_.reserve(grown);
+  }
   const auto index = static_cast<uint32_t>(elements_.size());
   elements_.push_back(ElementRecord{name_start, 0, 0, parent, 0});
+  first_attribute_.push_back(static_cast<uint32_t>(attributes_.size()));
   if (previous != 0)
     elements_[previous].next_sibling = index;
   else if (parent != 0)
@@ -383,7 +429,7 @@ bool MarkupDocument::Parse() {
     p = name_end;
     if (*p == 0)
       return Fail(kErrorElementName, p);
-    if (!ParseAttributes(p))
+    if (!ParseAttributes(p, base))
       return false;
     SkipBlanks(p);
     if (p[0] == L'/' && p[1] == L'>') {
@@ -420,12 +466,13 @@ bool MarkupDocument::Parse() {
   }
 }
 
-bool MarkupDocument::ParseAttributes(wchar_t*& p) {
+bool MarkupDocument::ParseAttributes(wchar_t*& p, wchar_t* base) {
   if (*p == L'>' || *p == L'/')
     return true;
   ++p;
   SkipBlanks(p);
   while (*p != 0 && *p != L'>' && *p != L'/') {
+    const wchar_t* name = p;
     wchar_t* name_end = SkipName(p);
     p = name_end;
     SkipBlanks(p);
@@ -437,16 +484,15 @@ bool MarkupDocument::ParseAttributes(wchar_t*& p) {
     if (*p != L'"')
       return Fail(kErrorAttributeValue, p);
     ++p;
+    const wchar_t* value = p;
     wchar_t* dest;
     DecodeValue(p, dest, L'"');
     if (*p != L'"')
       return Fail(kErrorAttributeString, p);
-    // Blank out what entity decoding left behind, so the attribute area can
-    // be scanned again later (see BuildAttributeMap).
     *dest = 0;
-    while (++dest <= p)
-      *dest = L' ';
     ++p;
+    attributes_.push_back(AttributeRecord{static_cast<uint32_t>(name - base),
+                                          static_cast<uint32_t>(value - base)});
     SkipBlanks(p);
   }
   return true;

@@ -4,8 +4,9 @@
 // DOCTYPE, CDATA or numeric character references.
 //
 // The whole text lives in one wide buffer that parsing cuts in place into
-// zero-terminated names, values and texts; elements are records in one array
-// that index into it. Nothing is allocated per element or attribute.
+// zero-terminated names, values and texts; elements and attributes are
+// records in two arrays that index into it. Nothing is allocated per element
+// or attribute.
 //
 // UI thread only, like every user of it. Not copyable.
 #ifndef UI_FOUNDATION_MARKUP_DOCUMENT_H_
@@ -59,13 +60,15 @@ class MarkupElement {
   MarkupElement(const MarkupDocument* document, uint32_t index)
       : document_(document), index_(index) {}
 
-  // Scans the attribute area once per handle.
-  void BuildAttributeMap() const;
+  // Finds this element's attributes in the document on first use.
+  void LoadAttributes() const;
 
   const MarkupDocument* document_ = nullptr;
   uint32_t index_ = 0;
-  mutable int attribute_count_ = -1;  // -1 until the map is built.
-  mutable uint32_t attributes_[kMaxAttributes][2];  // name, value offsets.
+  // The attribute map: up to kMaxAttributes entries of the document's
+  // attribute table, from |attribute_begin_|.
+  mutable uint32_t attribute_begin_ = 0;
+  mutable int attribute_count_ = -1;  // -1 until loaded.
 };
 
 class MarkupDocument {
@@ -110,19 +113,35 @@ class MarkupDocument {
     uint32_t parent;
     uint32_t data_start;  // For "<a/>", the offset of the "/".
   };
+  // Where an attribute's name and value start in the text.
+  struct AttributeRecord {
+    uint32_t name;
+    uint32_t value;
+  };
 
-  // Takes ownership of a zero-terminated buffer of |length| characters.
-  bool ParseBuffer(std::unique_ptr<wchar_t[]> text, size_t length);
+  // Parses text_, which holds |length| characters.
+  bool ParseBuffer(size_t length);
+  // Drops the tree but keeps the buffers for the next parse.
+  void Reset();
   bool Parse();
   uint32_t AddElement(uint32_t name_start, uint32_t parent, uint32_t previous);
-  bool ParseAttributes(wchar_t*& p);
+  bool ParseAttributes(wchar_t*& p, wchar_t* base);
   bool ParseEndTag(uint32_t element, wchar_t*& p);
   bool Fail(const wchar_t* message, const wchar_t* position);
 
   const ElementRecord* Record(uint32_t index) const;
 
+  // Sizes a text buffer for |length| characters and the terminator, reusing
+  // the buffer of the last parse when it is large enough.
+  wchar_t* PrepareText(size_t length);
+
   std::unique_ptr<wchar_t[]> text_;
+  size_t text_capacity_ = 0;
   std::vector<ElementRecord> elements_;  // [0] is reserved.
+  // Attributes in document order; those of element i start at
+  // first_attribute_[i] and end where those of element i + 1 start.
+  std::vector<AttributeRecord> attributes_;
+  std::vector<uint32_t> first_attribute_;
   std::wstring error_message_;
   std::wstring error_context_;
 };
