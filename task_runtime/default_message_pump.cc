@@ -1,5 +1,6 @@
 #include "task_runtime/default_message_pump.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace nbase {
@@ -21,8 +22,8 @@ void DefaultMessagePump::Run(Delegate* delegate) {
           TimeDelta delay = delayed_work_time_ - NowTicks();
           if (delay <= 0)
             delayed_work_time_ = 0;  // The next pass runs the due task.
-          else
-            Wait((delay + 999) / 1000);
+          else  // Capped: a far-off time must not overflow the clock.
+            Wait(std::min<int64_t>((delay + 999) / 1000, 0xFFFFFFFE));
         }
       }
     }

@@ -30,7 +30,8 @@ namespace nbase {
 
 class MessageLoopProxy;
 
-enum LoopType {
+// Any other value is taken as kDefaultLoop.
+enum LoopType : int {
   kDefaultLoop = 0,  // MessageLoop, default pump
   kUiLoop = 1,       // UIMessageLoop, window-message pump
   kIoLoop = 2,       // IOMessageLoop, I/O pump

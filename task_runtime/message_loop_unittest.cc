@@ -128,8 +128,12 @@ TEST(MessageLoopTest, ExtremeDelaysDoNotOverflowOrRunEarly) {
   bool ran = false;
   loop.PostDelayedTask([&] { ran = true; }, INT64_MAX);
   loop.PostDelayedTask([&] { ran = true; }, INT64_MAX - 5);
-  loop.PostTask([&] { loop.QuitOnceIdle(); });
+  // Quit from elsewhere, so the loop has a chance to sleep on that time.
+  std::thread quitter([proxy = loop.GetProxy(), &loop] {
+    proxy->PostTask([&loop] { loop.QuitOnceIdle(); });
+  });
   loop.Run();
+  quitter.join();
   EXPECT_FALSE(ran);
 }
 
