@@ -88,6 +88,32 @@ TEST(DrawImageTest, PiecesOutsideThePaintRectAreSkipped) {
   EXPECT_EQ(InkBounds(untouched.get()), (platform::RECT{}));
 }
 
+// A nine-grid drawn at once and one drawn piece by piece give the same pixels,
+// blended over what was there.
+TEST(DrawImageTest, WholeAndPiecewiseDrawingAgree) {
+  auto bitmap = MakeBitmap(20, 20, [](int x, int y) {
+    const uint32_t a = 40 + x * 10;  // Alpha varies across, premultiplied colour.
+    return (a << 24) | ((a * y / 20) << 16) | (a / 2);
+  });
+  auto whole = MakeContext(100, 40);
+  auto pieces = MakeContext(100, 40);
+  for (IRenderContext* context : {whole.get(), pieces.get()})
+    context->FillColor({0, 0, 100, 40}, 0xFF306090u);
+  whole->DrawImage({0, 0, 100, 40}, bitmap.get(), true, {0, 0, 100, 40}, {0, 0, 20, 20},
+                   {4, 4, 4, 4}, 200);
+  // Misses the right-hand pieces, so each of the others is drawn on its own.
+  pieces->DrawImage({0, 0, 50, 40}, bitmap.get(), true, {0, 0, 100, 40}, {0, 0, 20, 20},
+                    {4, 4, 4, 4}, 200);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      if (x < 96)
+        ASSERT_EQ(PixelAt(whole.get(), x, y), PixelAt(pieces.get(), x, y)) << x << "," << y;
+      else
+        ASSERT_EQ(PixelAt(pieces.get(), x, y), 0xFF306090u) << x << "," << y;
+    }
+  }
+}
+
 // Each source pixel distinct: blue from x, green from y.
 uint32_t Coded(int x, int y) {
   return 0xFF000000u | ((y * 20u) << 8) | (x * 20u);

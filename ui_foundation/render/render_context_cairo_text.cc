@@ -39,6 +39,8 @@ void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstrin
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   const bool single_line = style & DT_SINGLELINE;
+  if ((width <= 0 || height <= 0) && !(style & DT_NOCLIP))
+    return;  // Clipped away entirely.
 
   TextLayoutRequest request;
   request.alignment = (style & DT_CENTER)  ? PANGO_ALIGN_CENTER
@@ -84,6 +86,9 @@ void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstrin
   if (alpha == 255)
     alpha = 254;
 
+  // Whole pixels keep glyphs crisp and their cached renderings reusable.
+  x = std::round(x);
+  y = std::round(y);
   cairo_t* cr = dc_->cr;
   cairo_save(cr);
   if (!(style & DT_NOCLIP)) {
@@ -91,11 +96,14 @@ void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstrin
     cairo_clip(cr);
   }
   if (line_limit && !single_line) {
-    cairo_rectangle(cr, x + block.x - 1e4, y, 2e4 + block.width, text_height);
+    // Only the whole lines, in a band wider than both rectangle and text.
+    const double left = std::min<double>(rect.left, x + block.x) - 1;
+    const double right = std::max<double>(rect.right, x + block.x + block.width) + 1;
+    cairo_rectangle(cr, left, y, right - left, text_height);
     cairo_clip(cr);
   }
   SetSourceColor(cr, (alpha << 24) | (color & 0x00FFFFFF));
-  cairo_move_to(cr, std::round(x), std::round(y));
+  cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, block.layout);
   cairo_restore(cr);
 }
