@@ -136,8 +136,8 @@ int main() {
                     benchmark::ClobberMemory();
                   })});
   rows.push_back({"nine-grid 64x64 -> 800x600 (prepared)", TimeIt([&] {
-                    context->DrawImage(screen, buttons[0].get(), true, {0, 0, 800, 600},
-                                       {0, 0, 48, 32}, {6, 6, 6, 6});
+                    context->DrawImage(screen, background.get(), true, {0, 0, 800, 600},
+                                       {0, 0, 64, 64}, {8, 8, 8, 8});
                     benchmark::ClobberMemory();
                   })});
   rows.push_back({"nine-grid 64x64 -> 800x600 (pixels changed each time)", TimeIt([&] {

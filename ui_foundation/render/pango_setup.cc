@@ -1,5 +1,22 @@
 #include "ui_foundation/render/pango_setup.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DSKM_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DSKM_LEAK_CHECKED 1
+#endif
+#endif
+
+#if defined(DSKM_LEAK_CHECKED)
+// Pango keeps fontconfig's patterns for the life of the process (partly from
+// a thread of its own); they are not leaks of any program that draws text.
+// Nothing of ours calls fontconfig directly, so no leak of ours is hidden.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace ui {
 
 PangoContext* NewTextContext() {

@@ -11,14 +11,6 @@
 #include "ui_foundation/render/render_factory_cairo.h"
 #include "ui_foundation/render/render_interfaces.h"
 
-// Fontconfig's patterns, which Pango caches for the life of the process
-// (partly from a thread of its own), are not leaks of ours. Nothing here calls
-// fontconfig directly, so no leak of ours is hidden. (Each test program is one
-// source file, so this is defined once.)
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace ui::testing {
 
 // A stored pixel as 0xAARRGGBB, premultiplied (the bytes B, G, R, A in memory).
