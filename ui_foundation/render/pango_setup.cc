@@ -12,7 +12,8 @@
 // Pango keeps fontconfig's patterns for the life of the process (partly from
 // a thread of its own); they are not leaks of any program that draws text.
 // Nothing of ours calls fontconfig directly, so no leak of ours is hidden.
-extern "C" const char* __lsan_default_suppressions() {
+// Weak, so that a test program may give a list of its own.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
 #endif
