@@ -1,9 +1,7 @@
 #ifndef TASK_RUNTIME_DEFAULT_MESSAGE_PUMP_H_
 #define TASK_RUNTIME_DEFAULT_MESSAGE_PUMP_H_
 
-#include <condition_variable>
-#include <mutex>
-
+#include "task_runtime/auto_reset_event.h"
 #include "task_runtime/message_pump.h"
 
 namespace nbase {
@@ -22,13 +20,7 @@ class DefaultMessagePump : public MessagePump {
   void WakeAtTime(TimeTicks time) override;
 
  private:
-  // Returns once signalled (consuming the signal) or after `timeout_ms`
-  // (negative: no time-out).
-  void Wait(int64_t timeout_ms);
-
-  std::mutex event_lock_;
-  std::condition_variable event_cv_;
-  bool signalled_ = false;
+  AutoResetEvent event_;
 
   bool quit_requested_ = false;
   TimeTicks delayed_work_time_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #include "task_runtime/default_message_pump.h"
@@ -64,7 +65,7 @@ MessageLoop::~MessageLoop() {
   // destructor posting into a queue that is going away.
   std::vector<QueuedTask> leftovers;
   {
-    std::lock_guard<std::mutex> lock(incoming_lock_);
+    std::lock_guard<SpinLock> lock(incoming_lock_);
     closed_ = true;
     leftovers.swap(incoming_queue_);
   }
@@ -102,12 +103,12 @@ void MessageLoop::PostInternal(Closure task, TimeDelta delay, bool delayed,
   EnqueueIncoming(std::move(queued));
 }
 
-void MessageLoop::EnqueueIncoming(QueuedTask task) {
+void MessageLoop::EnqueueIncoming(QueuedTask&& task) {
   std::shared_ptr<MessagePump> pump;
   {
-    std::lock_guard<std::mutex> lock(incoming_lock_);
+    std::lock_guard<SpinLock> lock(incoming_lock_);
     if (closed_)
-      return;  // `task` dies with this frame, outside the lock.
+      return;  // The caller's task dies outside the lock.
     bool was_empty = incoming_queue_.empty();
     incoming_queue_.push_back(std::move(task));
     if (!was_empty)
@@ -122,7 +123,7 @@ void MessageLoop::RefillWorkQueue() {
     return;
   work_queue_.clear();
   work_head_ = 0;
-  std::lock_guard<std::mutex> lock(incoming_lock_);
+  std::lock_guard<SpinLock> lock(incoming_lock_);
   if (!incoming_queue_.empty())
     work_queue_.swap(incoming_queue_);
 }

@@ -24,13 +24,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "task_runtime/closure.h"
 #include "task_runtime/loop_clock.h"
 #include "task_runtime/message_pump.h"
 #include "task_runtime/observer_list.h"
+#include "task_runtime/spin_lock.h"
 #include "task_runtime/win_message_pump.h"
 
 namespace nbase {
@@ -128,7 +128,7 @@ class MessageLoop : public MessagePump::Delegate {
 
   // Queues `task` and wakes the pump if the incoming queue was empty. Any
   // thread.
-  virtual void EnqueueIncoming(QueuedTask task);
+  virtual void EnqueueIncoming(QueuedTask&& task);
 
  private:
   struct DelayedOrder {
@@ -150,7 +150,7 @@ class MessageLoop : public MessagePump::Delegate {
   std::shared_ptr<MessagePump> pump_;
   bool nestable_tasks_allowed_ = true;
 
-  std::mutex incoming_lock_;
+  SpinLock incoming_lock_;
   std::vector<QueuedTask> incoming_queue_;  // guarded by incoming_lock_
   bool closed_ = false;                     // guarded by incoming_lock_
 

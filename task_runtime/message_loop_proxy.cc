@@ -8,7 +8,7 @@ namespace nbase {
 
 MessageLoopProxy::DeleteOnLoop::~DeleteOnLoop() {
   // The releasing thread may still be leaving the locked section.
-  { std::lock_guard<std::mutex> lock(proxy->lock_); }
+  { std::lock_guard<SpinLock> lock(proxy->lock_); }
   delete proxy;
 }
 
@@ -23,7 +23,7 @@ std::shared_ptr<MessageLoopProxy> MessageLoopProxy::Create(
 }
 
 bool MessageLoopProxy::PostTask(Closure task) {
-  std::lock_guard<std::mutex> lock(lock_);
+  std::lock_guard<SpinLock> lock(lock_);
   if (!target_)
     return false;
   target_->PostTask(std::move(task));
@@ -31,7 +31,7 @@ bool MessageLoopProxy::PostTask(Closure task) {
 }
 
 bool MessageLoopProxy::PostDelayedTask(Closure task, TimeDelta delay) {
-  std::lock_guard<std::mutex> lock(lock_);
+  std::lock_guard<SpinLock> lock(lock_);
   if (!target_)
     return false;
   if (delay == 0)
@@ -42,7 +42,7 @@ bool MessageLoopProxy::PostDelayedTask(Closure task, TimeDelta delay) {
 }
 
 bool MessageLoopProxy::PostTopLevelTask(Closure task) {
-  std::lock_guard<std::mutex> lock(lock_);
+  std::lock_guard<SpinLock> lock(lock_);
   if (!target_)
     return false;
   target_->PostTopLevelTask(std::move(task));
@@ -51,7 +51,7 @@ bool MessageLoopProxy::PostTopLevelTask(Closure task) {
 
 bool MessageLoopProxy::PostTopLevelDelayedTask(Closure task,
                                                TimeDelta delay) {
-  std::lock_guard<std::mutex> lock(lock_);
+  std::lock_guard<SpinLock> lock(lock_);
   if (!target_)
     return false;
   if (delay == 0)
@@ -62,18 +62,18 @@ bool MessageLoopProxy::PostTopLevelDelayedTask(Closure task,
 }
 
 bool MessageLoopProxy::IsOnLoopThread() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  std::lock_guard<SpinLock> lock(lock_);
   return target_ && target_ == MessageLoop::ForCurrentThread();
 }
 
 void MessageLoopProxy::DetachLoop() {
-  std::lock_guard<std::mutex> lock(lock_);
+  std::lock_guard<SpinLock> lock(lock_);
   target_ = nullptr;
 }
 
 void MessageLoopProxy::OnLastReferenceReleased() {
   {
-    std::unique_lock<std::mutex> lock(lock_);
+    std::unique_lock<SpinLock> lock(lock_);
     if (target_ && target_ != MessageLoop::ForCurrentThread()) {
       // The task is the only holder of the guard: no copy stays here.
       target_->PostTopLevelTask(

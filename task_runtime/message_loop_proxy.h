@@ -16,6 +16,7 @@
 
 #include "task_runtime/closure.h"
 #include "task_runtime/loop_clock.h"
+#include "task_runtime/spin_lock.h"
 #include "task_runtime/weak_callback.h"
 
 namespace nbase {
@@ -63,7 +64,7 @@ class MessageLoopProxy : public SupportWeakCallback {
     MessageLoopProxy* proxy;
   };
 
-  mutable std::mutex lock_;
+  mutable SpinLock lock_;
   MessageLoop* target_;  // guarded by lock_
 };
 
