@@ -15,16 +15,6 @@
 #include "ui_foundation/render/render_interfaces.h"
 #include "ui_foundation/test_image_writer.h"
 
-// Fontconfig and Pango keep their caches for the life of the process; the
-// font registered here must not make the leak checker count them.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
-         "leak:libpango-1.0.so\n"
-         "leak:libpangoft2-1.0.so\n"
-         "leak:libpangocairo-1.0.so\n"
-         "leak:libcairo.so\n";
-}
-
 namespace ui {
 namespace {
 
