@@ -551,10 +551,14 @@ int GetSystemMetrics(int index) {
 int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT /*type*/) {
   auto w = Native(owner);
   // The owner takes no input while the box is up, as with the system's box.
+  bool was_active = w && GetActiveWindow() == owner;
   bool disabled = w && EnableWindow(owner, 0) == 0;
   int result = CurrentBackend()->MessageBox(w.get(), text ? text : L"", caption ? caption : L"Error");
   if (disabled && IsWindow(owner))
     EnableWindow(owner, 1);
+  // Activation and the keyboard go back to the owner, as when a dialog closes.
+  if (was_active && IsWindowVisible(owner) && !IsIconic(owner))
+    SetFocus(owner);
   return result;
 }
 

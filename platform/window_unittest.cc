@@ -508,6 +508,7 @@ TEST_F(WindowTest, MessageBoxTooltipAndCursor) {
   ASSERT_FALSE(headless::MessageBoxes().empty());
   EXPECT_EQ(headless::MessageBoxes().back().text, L"Failed");
   EXPECT_TRUE(IsWindowEnabled(hwnd)) << "enabled again once the box is dismissed";
+  EXPECT_EQ(GetFocus(), hwnd);
   ShowTooltip(hwnd, L"Hello", {20, 30}, 200);
   auto tip = headless::TooltipOf(hwnd);
   EXPECT_TRUE(tip.visible);

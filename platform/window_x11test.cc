@@ -213,6 +213,24 @@ TEST_F(WindowX11Test, OwnedWindowStaysAboveItsOwner) {
   HWND owned = Make({300, 200, 500, 400}, 0xFFE0C000, WS_EX_TOOLWINDOW, owner);
   ShowAndWait(owner);
   ShowAndWait(owned, SW_SHOWNOACTIVATE);
+  // Shown without activation, at first and again: the owner keeps the
+  // activation, here and on the server.
+  for (int round = 0; round < 2; ++round) {
+    if (round) {
+      ShowWindow(owned, SW_HIDE);
+      ASSERT_TRUE(WaitFor([&] { return !Viewable(owned); }));
+      SetWindowPos(owned, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+      ASSERT_TRUE(WaitFor([&] { return Viewable(owned); }));
+    }
+    EXPECT_TRUE(WaitFor([&] {
+      ::Window focus;
+      int revert;
+      XGetInputFocus(display(), &focus, &revert);
+      return focus == Xid(owner);
+    }));
+    EXPECT_EQ(GetActiveWindow(), owner);
+  }
   HWND other = Make({50, 50, 600, 500}, 0xFF00FF00);
   ShowAndWait(other);
   EXPECT_TRUE(WaitFor([] { return ScreenPixel(350, 250) == 0x00FF00u; }));
@@ -371,6 +389,13 @@ TEST_F(WindowX11Test, MessageBoxIsModalCentredOnItsOwnerAndDismissedByOk) {
   EXPECT_TRUE(posted_during_box) << "the thread's messages are dispatched meanwhile";
   EXPECT_FALSE(Got(owner, WM_LBUTTONDOWN));
   EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetFocus(), owner) << "the keyboard goes back to the owner";
+  EXPECT_TRUE(WaitFor([&] {
+    ::Window focus;
+    int revert;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus == Xid(owner);
+  }));
   // The owner takes clicks again.
   ClickAt(210, 500);
   EXPECT_TRUE(WaitFor([&] { return Got(owner, WM_LBUTTONUP); }));

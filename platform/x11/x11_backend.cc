@@ -161,6 +161,7 @@ class X11Backend : public internal::NativeBackend {
     workarea_ = atom("_NET_WORKAREA");
     supporting_ = atom("_NET_SUPPORTING_WM_CHECK");
     frame_extents_ = atom("_NET_FRAME_EXTENTS");
+    user_time_ = atom("_NET_WM_USER_TIME");
     XVisualInfo info;
     if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) {
       argb_visual_ = info.visual;
@@ -271,6 +272,22 @@ class X11Backend : public internal::NativeBackend {
     if (w->visible) {
       if (w->minimized && !HasWindowManager())
         return;
+      // A user time of 0 asks the window manager not to focus the window as it
+      // maps it; without it, showing without activating would still activate.
+      long never = 0;
+      if (activate)
+        XDeleteProperty(display_, x->xid, user_time_);
+      else
+        XChangeProperty(display_, x->xid, user_time_, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&never), 1);
+      XWMHints* hints = XAllocWMHints();
+      if (hints) {
+        // Windows that never activate never take the keyboard.
+        hints->flags = InputHint;
+        hints->input = (w->ex_style & WS_EX_NOACTIVATE) ? False : True;
+        XSetWMHints(display_, x->xid, hints);
+        XFree(hints);
+      }
       XMapRaised(display_, x->xid);
       // Window managers may place a window on mapping; ours has a position.
       XMoveWindow(display_, x->xid, w->rect.left, w->rect.top);
@@ -1099,7 +1116,7 @@ class X11Backend : public internal::NativeBackend {
   std::map<internal::ThreadQueue*, int> watched_;
   Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, moveresize_, active_window_,
-      workarea_, supporting_, frame_extents_;
+      workarea_, supporting_, frame_extents_, user_time_;
 };
 
 }  // namespace

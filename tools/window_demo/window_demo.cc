@@ -1,6 +1,8 @@
 // A borderless layered window drawn by hand into a BGRA buffer: soft shadow,
-// caption to drag, edges to resize, M to maximise or restore, a hover tooltip,
-// and an owned window that follows it. Runs on X11 (falls back to headless).
+// caption to drag, edges to resize, M to maximise or restore, F1 for a message
+// box, a hover tooltip, and an owned window that follows it (hidden while the
+// main window is maximised, as there is no room beside it). Runs on X11 (falls
+// back to headless).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -87,6 +89,8 @@ LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;  // Double clicks on the caption do not maximise.
     case WM_NCMOUSEMOVE:
     case WM_MOUSEMOVE: {
+      // A tooltip goes as soon as the pointer moves on; resting again brings it back.
+      HideTooltip(hwnd);
       TRACKMOUSEEVENT t;
       t.dwFlags = TME_HOVER | TME_LEAVE;
       t.hwndTrack = hwnd;
@@ -97,14 +101,26 @@ LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSEHOVER: {
       POINT p;
       GetCursorPos(&p);
-      ShowTooltip(hwnd, L"Drag the caption; resize by the edges; M maximises or restores.",
-                  POINT{p.x + 12, p.y + 18}, 260);
+      ShowTooltip(hwnd,
+                  L"\u62d6\u52a8\u6807\u9898\u680f\u79fb\u52a8\u7a97\u53e3\uff0c"
+                  L"\u62d6\u52a8\u8fb9\u7f18\u7f29\u653e\u3002\n"
+                  L"Drag the caption; resize by the edges; M maximises or restores; F1 "
+                  L"shows a message box.",
+                  POINT{p.x + 12, p.y + 18}, 280);
       return 0;
     }
     case WM_MOUSELEAVE:
       HideTooltip(hwnd);
       return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      HideTooltip(hwnd);
+      return DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_KEYDOWN:
+      HideTooltip(hwnd);
+      if (wparam == VK_F1)
+        MessageBoxW(hwnd, L"Duskmere \u7a97\u53e3\u6f14\u793a\u3002", L"Duskmere", MB_OK);
       if (wparam == 'M')
         SendMessageW(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
       if (wparam == VK_ESCAPE)
@@ -113,10 +129,13 @@ LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOVE:
     case WM_SIZE:
       if (hwnd == g_main && g_buddy) {
+        HideTooltip(hwnd);
         RECT r;
         GetWindowRect(hwnd, &r);
+        bool room = !IsZoomed(hwnd) && !IsIconic(hwnd);
         SetWindowPos(g_buddy, nullptr, r.right + 8, r.top + kShadow, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                         (room ? (IsWindowVisible(hwnd) ? SWP_SHOWWINDOW : 0) : SWP_HIDEWINDOW));
       }
       return DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_DESTROY:
