@@ -206,6 +206,50 @@ TEST_F(WindowX11Test, MaximiseFillsTheWorkAreaAndRestoreReturns) {
   EXPECT_EQ(sizes.back().wparam, SIZE_RESTORED);
   EXPECT_TRUE(WaitFor([&] { return WindowPixel(hwnd, 299, 199) == 0x446688u; }))
       << "repainted at its restored size";
+
+  // Minimise takes it off the screen; restore brings it back where it was.
+  ShowWindow(hwnd, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(hwnd));
+  EXPECT_TRUE(WaitFor([&] { return !Viewable(hwnd); }));
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(200, 200) != 0x446688u; }));
+  ShowWindow(hwnd, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(hwnd));
+  EXPECT_TRUE(WaitFor([&] { return Viewable(hwnd); }));
+  EXPECT_TRUE(WaitFor([&] { return ServerRect(hwnd) == (RECT{150, 120, 450, 320}); }));
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(200, 200) == 0x446688u; }));
+  EXPECT_FALSE(IsIconic(hwnd)) << "the window manager's answer agrees";
+
+  if (!HasWindowManager())
+    return;
+  // The window manager maximises it by itself (a pager, a keyboard shortcut).
+  auto state = [&](bool add) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.format = 32;
+    e.xclient.window = Xid(hwnd);
+    e.xclient.message_type = XInternAtom(display(), "_NET_WM_STATE", False);
+    e.xclient.data.l[0] = add ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display(), "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(display(), "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 2;
+    XSendEvent(display(), DefaultRootWindow(display()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display(), False);
+  };
+  log_.clear();
+  state(true);
+  EXPECT_TRUE(WaitFor([&] {
+    GetWindowRect(hwnd, &r);
+    return IsZoomed(hwnd) && r == info.rcWork;
+  }));
+  sizes = Of(hwnd, WM_SIZE);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back().wparam, SIZE_MAXIMIZED);
+  state(false);
+  EXPECT_TRUE(WaitFor([&] {
+    GetWindowRect(hwnd, &r);
+    return !IsZoomed(hwnd) && r == (RECT{150, 120, 450, 320});
+  }));
 }
 
 TEST_F(WindowX11Test, OwnedWindowStaysAboveItsOwner) {

@@ -94,6 +94,11 @@ struct X11Window : internal::NativeWindow {
   // Shared-memory image of the window's size, made on the first present.
   XShmSegmentInfo shm{};
   XImage* shm_image = nullptr;
+  // A state asked of the window manager and not yet reported back by it.
+  bool expect = false;
+  bool expect_hidden = false;
+  bool expect_maximized = false;
+  uint64_t expect_until = 0;
 };
 
 // The port's own text windows: tooltips and the message box.
@@ -325,10 +330,17 @@ class X11Backend : public internal::NativeBackend {
   void ApplyState(Window* w) override {
     X11Window* x = Of(w);
     if (HasWindowManager()) {
+      // Until the window manager has carried this out, what it reports is older.
+      x->expect = true;
+      x->expect_hidden = w->minimized;
+      x->expect_maximized = w->maximized;
+      x->expect_until = internal::NowMs() + 2000;
       if (w->minimized) {
         XIconifyWindow(display_, x->xid, screen_);
+        x->mapped = false;
       } else {
-        if (!x->mapped && w->visible) {
+        if (w->visible) {
+          // Mapping an iconic window brings it back.
           XMapRaised(display_, x->xid);
           x->mapped = true;
         }
@@ -744,6 +756,10 @@ class X11Backend : public internal::NativeBackend {
     XStoreName(display_, box.xid, title.c_str());
     Atom protocols = wm_delete_;
     XSetWMProtocols(display_, box.xid, &protocols, 1);
+    // Only moving and closing: no minimise or maximise buttons on the frame.
+    long motif[5] = {1, 4 | 32, 0, 0, 0};
+    XChangeProperty(display_, box.xid, motif_hints_, motif_hints_, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
     Atom dialog = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(display_, box.xid, window_type_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialog), 1);
@@ -1098,6 +1114,13 @@ class X11Backend : public internal::NativeBackend {
     }
     if (data)
       XFree(data);
+    X11Window* x = Of(w.get());
+    if (x->expect) {
+      bool caught_up = hidden == x->expect_hidden && (maxv && maxh) == x->expect_maximized;
+      if (!caught_up && internal::NowMs() < x->expect_until)
+        return;
+      x->expect = false;
+    }
     internal::OnStateChanged(hwnd, hidden, maxv && maxh);
   }
 
