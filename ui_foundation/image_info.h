@@ -29,8 +29,9 @@ struct DecodedImage {
 };
 
 // Decodes the picture file at |utf8_path| (PNG, JPEG, GIF with all its
-// frames, BMP, ICO and the other formats the system decoder knows). Returns
-// false, leaving |out| empty, when the file is missing or cannot be decoded.
+// frames, BMP, ICO and the other formats the system decoder knows; other
+// animated formats give their first frame). Returns false, leaving |out|
+// empty, when the file is missing, cut short or cannot be decoded.
 //
 // Alpha: a picture decoded without an alpha channel has none; otherwise it
 // has alpha when any pixel of any frame has an alpha other than 255.

@@ -107,7 +107,12 @@ TEST_F(ImageInfoTest, GifFramesKeepTheirOrderAndDelaysInHundredths) {
 
 TEST_F(ImageInfoTest, UndecodableFilesGiveNothing) {
   std::string png = EncodePng(2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+  std::string gif = EncodeGif(4, 4, kPalette,
+                              {{std::vector<uint8_t>(16, 1), 5}, {std::vector<uint8_t>(16, 2), 5},
+                               {std::vector<uint8_t>(16, 3), 5}});
   const std::string paths[] = {
+      Write("cut_last_frame.gif", gif.substr(0, gif.size() - 8)),
+      Write("cut_second_frame.gif", gif.substr(0, gif.size() / 2)),
       testing::TempDir() + "image_info_unittest_missing.png",
       Write("empty.png", ""),
       Write("text.png", "not a picture at all"),
