@@ -24,6 +24,12 @@ namespace ui {
 namespace {
 
 constexpr size_t kInitialElements = 500;
+// UTF-8 is decoded this many bytes at a time just ahead of the parser, so
+// the wide text is still in cache when the parser reads it.
+constexpr size_t kChunkBytes = 16 * 1024;
+// Once a scan stops, at least this much text after it is decoded (unless the
+// input ends first), enough for every fixed look-ahead and error context.
+constexpr ptrdiff_t kLookahead = 64;
 constexpr size_t kMaxMessageLength = 99;
 constexpr size_t kMaxContextLength = 49;
 // Offsets are 32-bit; the file limit keeps real documents far below this.
@@ -46,11 +52,6 @@ constexpr wchar_t kErrorAttributeString[] = L"Error while parsing attribute stri
 // skip may pass.
 inline bool IsBlank(wchar_t c) {
   return static_cast<uint32_t>(c) - 1u < 0x20u;
-}
-
-inline void SkipBlanks(wchar_t*& p) {
-  while (IsBlank(*p))
-    ++p;
 }
 
 // Letters and digits by Unicode, whatever locale the process runs in.
@@ -79,20 +80,6 @@ inline bool IsNameChar(wchar_t c) {
   if (u < 128)
     return kNameChars.ascii[u];
   return u <= 0x10FFFF && iswalnum_l(static_cast<wint_t>(u), UnicodeLocale());
-}
-
-inline wchar_t* SkipName(wchar_t* p) {
-  while (IsNameChar(*p))
-    ++p;
-  return p;
-}
-
-// Skips to just past the next |marker| (two characters), or to the end.
-void SkipPast(wchar_t*& p, wchar_t first, wchar_t second) {
-  while (*p != 0 && !(p[0] == first && p[1] == second))
-    ++p;
-  if (*p != 0)
-    p += 2;
 }
 
 struct Entity {
@@ -131,86 +118,9 @@ inline wchar_t* FindValueEnd(wchar_t* p, wchar_t stop) {
 #endif
 }
 
-// Decodes in place from |p| up to |stop| or the end of the text, writing at
-// |dest| (never ahead of |p|). Leaves |p| on the stop character or the end.
-void DecodeValue(wchar_t*& p, wchar_t*& dest, wchar_t stop) {
-  // Until the first entity the text is already where it belongs.
-  p = FindValueEnd(p, stop);
-  dest = p;
-  while (*p != stop && *p != 0) {
-    if (*p == L'&') {
-      bool decoded = false;
-      for (const Entity& entity : kEntities) {
-        if (std::wcsncmp(p, entity.text, entity.length) == 0) {
-          *dest++ = entity.value;
-          p += entity.length;
-          decoded = true;
-          break;
-        }
-      }
-      if (decoded)
-        continue;
-    }
-    *dest++ = *p++;
-  }
-}
-
 }  // namespace
 
 // --- MarkupElement ---------------------------------------------------------
-
-bool MarkupElement::IsValid() const {
-  return document_ && document_->Record(index_);
-}
-
-MarkupElement MarkupElement::FirstChild() const {
-  const auto* record = document_ ? document_->Record(index_) : nullptr;
-  if (!record || record->first_child == 0)
-    return MarkupElement();
-  return MarkupElement(document_, record->first_child);
-}
-
-MarkupElement MarkupElement::NextSibling() const {
-  const auto* record = document_ ? document_->Record(index_) : nullptr;
-  if (!record || record->next_sibling == 0)
-    return MarkupElement();
-  return MarkupElement(document_, record->next_sibling);
-}
-
-bool MarkupElement::HasChildren() const {
-  const auto* record = document_ ? document_->Record(index_) : nullptr;
-  return record && record->first_child != 0;
-}
-
-const wchar_t* MarkupElement::Name() const {
-  const auto* record = document_ ? document_->Record(index_) : nullptr;
-  return record ? document_->text_.get() + record->name_start : L"";
-}
-
-const wchar_t* MarkupElement::Text() const {
-  const auto* record = document_ ? document_->Record(index_) : nullptr;
-  return record ? document_->text_.get() + record->data_start : L"";
-}
-
-int MarkupElement::AttributeCount() const {
-  if (attribute_count_ < 0)
-    LoadAttributes();
-  return attribute_count_;
-}
-
-const wchar_t* MarkupElement::AttributeName(int index) const {
-  if (index < 0 || index >= AttributeCount())
-    return L"";
-  return document_->text_.get() +
-         document_->attributes_[attribute_begin_ + index].name;
-}
-
-const wchar_t* MarkupElement::AttributeValue(int index) const {
-  if (index < 0 || index >= AttributeCount())
-    return L"";
-  return document_->text_.get() +
-         document_->attributes_[attribute_begin_ + index].value;
-}
 
 bool MarkupElement::FindAttribute(std::wstring_view name,
                                   std::wstring* value) const {
@@ -242,13 +152,6 @@ void MarkupElement::LoadAttributes() const {
 }
 
 // --- MarkupDocument --------------------------------------------------------
-
-const MarkupDocument::ElementRecord* MarkupDocument::Record(
-    uint32_t index) const {
-  if (index == 0 || index >= elements_.size())
-    return nullptr;
-  return &elements_[index];
-}
 
 MarkupElement MarkupDocument::Root() const {
   if (elements_.size() < 2)
@@ -299,8 +202,11 @@ bool MarkupDocument::ParseText(const wchar_t* text) {
   const size_t length = std::wcslen(text);
   if (length > kMaxTextLength)
     return Fail(kErrorTooLarge, nullptr);
-  std::wmemcpy(PrepareText(length), text, length);
-  return ParseBuffer(length);
+  wchar_t* buffer = PrepareText(length);
+  std::wmemcpy(buffer, text, length);
+  decoded_end_ = buffer + length;
+  std::wmemset(decoded_end_, 0, 4);
+  return ParseBuffer();
 }
 
 bool MarkupDocument::ParseUtf8(const char* bytes, size_t length) {
@@ -313,9 +219,15 @@ bool MarkupDocument::ParseUtf8(const char* bytes, size_t length) {
   }
   if (length > kMaxTextLength)
     return Fail(kErrorTooLarge, nullptr);
-  wchar_t* text = PrepareText(length);
-  const size_t decoded = length ? DecodeUtf8(bytes, length, text) : 0;
-  return ParseBuffer(decoded);
+  // A byte never decodes to more than one wide character.
+  decoded_end_ = PrepareText(length);
+  std::wmemset(decoded_end_, 0, 4);
+  pending_ = bytes;
+  pending_end_ = bytes + length;
+  Refill();
+  const bool ok = ParseBuffer();
+  pending_ = pending_end_ = nullptr;
+  return ok;
 }
 
 bool MarkupDocument::ParseFile(const std::wstring& path) {
@@ -356,8 +268,7 @@ bool MarkupDocument::ParseFile(const std::wstring& path) {
   return ParseUtf8(bytes.get(), size);
 }
 
-bool MarkupDocument::ParseBuffer(size_t length) {
-  std::wmemset(text_.get() + length, 0, PaddedLength(length) - length);
+bool MarkupDocument::ParseBuffer() {
   error_message_.clear();
   error_context_.clear();
   elements_.reserve(kInitialElements);
@@ -383,6 +294,118 @@ uint32_t MarkupDocument::AddElement(uint32_t name_start,
   else if (parent != 0)
     elements_[parent].first_child = index;
   return index;
+}
+
+
+// --- Scanning over text that is decoded as parsing goes ---------------------
+//
+// The decoded text ends at decoded_end_, which always holds four zeros.
+// Every scan stops at a zero; one at decoded_end_ while input is pending is
+// not the end of the text, so the scan decodes more and goes on.
+
+bool MarkupDocument::Refill() {
+  if (pending_ == pending_end_)
+    return false;
+  const char* cut = pending_end_;
+  if (static_cast<size_t>(pending_end_ - pending_) > kChunkBytes) {
+    // Cut before a byte that continues no sequence: move back to the lead
+    // byte when the cut falls inside one.
+    cut = pending_ + kChunkBytes;
+    if ((static_cast<unsigned char>(*cut) & 0xC0) == 0x80) {
+      for (int back = 1; back <= 3; ++back) {
+        const auto c = static_cast<unsigned char>(cut[-back]);
+        if ((c & 0xC0) != 0x80) {
+          if (c >= 0xC0)
+            cut -= back;
+          break;
+        }
+      }
+    }
+  }
+  decoded_end_ += DecodeUtf8(pending_, static_cast<size_t>(cut - pending_),
+                             decoded_end_);
+  pending_ = cut;
+  std::wmemset(decoded_end_, 0, 4);
+  return true;
+}
+
+void MarkupDocument::EnsureLookahead(const wchar_t* p, ptrdiff_t count) {
+  while (decoded_end_ - p < count && Refill()) {
+  }
+}
+
+inline void MarkupDocument::SkipBlanks(wchar_t*& p) {
+  for (;;) {
+    while (IsBlank(*p))
+      ++p;
+    if (p != decoded_end_ || !Refill())
+      break;
+  }
+  if (decoded_end_ - p < kLookahead)
+    EnsureLookahead(p, kLookahead);
+}
+
+inline wchar_t* MarkupDocument::SkipName(wchar_t* p) {
+  for (;;) {
+    while (IsNameChar(*p))
+      ++p;
+    if (p != decoded_end_ || !Refill())
+      break;
+  }
+  if (decoded_end_ - p < kLookahead)
+    EnsureLookahead(p, kLookahead);
+  return p;
+}
+
+void MarkupDocument::SkipPast(wchar_t*& p, wchar_t first, wchar_t second) {
+  for (;;) {
+    if (decoded_end_ - p < 2)
+      EnsureLookahead(p, kLookahead);
+    if (*p == 0)
+      break;
+    if (p[0] == first && p[1] == second) {
+      p += 2;
+      break;
+    }
+    ++p;
+  }
+  if (decoded_end_ - p < kLookahead)
+    EnsureLookahead(p, kLookahead);
+}
+
+void MarkupDocument::DecodeValue(wchar_t*& p, wchar_t*& dest, wchar_t stop) {
+  // Until the first entity the text is already where it belongs.
+  for (;;) {
+    p = FindValueEnd(p, stop);
+    if (p != decoded_end_ || !Refill())
+      break;
+  }
+  dest = p;
+  while (*p != stop) {
+    if (*p == 0) {
+      if (p != decoded_end_ || !Refill())
+        break;
+      continue;
+    }
+    if (*p == L'&') {
+      if (decoded_end_ - p < kLookahead)
+        EnsureLookahead(p, kLookahead);
+      bool decoded = false;
+      for (const Entity& entity : kEntities) {
+        if (std::wcsncmp(p, entity.text, entity.length) == 0) {
+          *dest++ = entity.value;
+          p += entity.length;
+          decoded = true;
+          break;
+        }
+      }
+      if (decoded)
+        continue;
+    }
+    *dest++ = *p++;
+  }
+  if (decoded_end_ - p < kLookahead)
+    EnsureLookahead(p, kLookahead);
 }
 
 // The element tree is kept without a stack of our own: the open element is
@@ -504,6 +527,7 @@ bool MarkupDocument::ParseEndTag(uint32_t element, wchar_t*& p) {
   SkipBlanks(p);
   const wchar_t* name = text_.get() + elements_[element].name_start;
   const size_t length = std::wcslen(name);
+  EnsureLookahead(p, static_cast<ptrdiff_t>(length) + 1);
   if (std::wcsncmp(p, name, length) != 0)
     return Fail(kErrorUnmatched, p);
   p += length;
@@ -519,6 +543,7 @@ bool MarkupDocument::Fail(const wchar_t* message, const wchar_t* position) {
                                           kMaxMessageLength));
   error_context_.clear();
   if (position) {
+    EnsureLookahead(position, kMaxContextLength);
     size_t n = 0;
     while (n < kMaxContextLength && position[n] != 0)
       ++n;

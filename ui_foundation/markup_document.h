@@ -119,8 +119,8 @@ class MarkupDocument {
     uint32_t value;
   };
 
-  // Parses text_, which holds |length| characters.
-  bool ParseBuffer(size_t length);
+  // Parses text_, decoding what is pending as it goes.
+  bool ParseBuffer();
   // Drops the tree but keeps the buffers for the next parse.
   void Reset();
   bool Parse();
@@ -129,7 +129,17 @@ class MarkupDocument {
   bool ParseEndTag(uint32_t element, wchar_t*& p);
   bool Fail(const wchar_t* message, const wchar_t* position);
 
-  const ElementRecord* Record(uint32_t index) const;
+  // Decoding just ahead of the parser (see the source).
+  bool Refill();
+  void EnsureLookahead(const wchar_t* p, ptrdiff_t count);
+  void SkipBlanks(wchar_t*& p);
+  wchar_t* SkipName(wchar_t* p);
+  void SkipPast(wchar_t*& p, wchar_t first, wchar_t second);
+  void DecodeValue(wchar_t*& p, wchar_t*& dest, wchar_t stop);
+
+  const ElementRecord* Record(uint32_t index) const {
+    return index != 0 && index < elements_.size() ? &elements_[index] : nullptr;
+  }
 
   // Sizes a text buffer for |length| characters and the terminator, reusing
   // the buffer of the last parse when it is large enough.
@@ -137,6 +147,11 @@ class MarkupDocument {
 
   std::unique_ptr<wchar_t[]> text_;
   size_t text_capacity_ = 0;
+  // While parsing: the end of the text decoded so far, and the UTF-8 input
+  // not decoded yet.
+  wchar_t* decoded_end_ = nullptr;
+  const char* pending_ = nullptr;
+  const char* pending_end_ = nullptr;
   std::vector<ElementRecord> elements_;  // [0] is reserved.
   // Attributes in document order; those of element i start at
   // first_attribute_[i] and end where those of element i + 1 start.
@@ -145,6 +160,63 @@ class MarkupDocument {
   std::wstring error_message_;
   std::wstring error_context_;
 };
+
+
+// Walking a tree calls these for every element and attribute; they are kept
+// inline.
+
+inline bool MarkupElement::IsValid() const {
+  return document_ && document_->Record(index_);
+}
+
+inline MarkupElement MarkupElement::FirstChild() const {
+  const auto* record = document_ ? document_->Record(index_) : nullptr;
+  if (!record || record->first_child == 0)
+    return MarkupElement();
+  return MarkupElement(document_, record->first_child);
+}
+
+inline MarkupElement MarkupElement::NextSibling() const {
+  const auto* record = document_ ? document_->Record(index_) : nullptr;
+  if (!record || record->next_sibling == 0)
+    return MarkupElement();
+  return MarkupElement(document_, record->next_sibling);
+}
+
+inline bool MarkupElement::HasChildren() const {
+  const auto* record = document_ ? document_->Record(index_) : nullptr;
+  return record && record->first_child != 0;
+}
+
+inline const wchar_t* MarkupElement::Name() const {
+  const auto* record = document_ ? document_->Record(index_) : nullptr;
+  return record ? document_->text_.get() + record->name_start : L"";
+}
+
+inline const wchar_t* MarkupElement::Text() const {
+  const auto* record = document_ ? document_->Record(index_) : nullptr;
+  return record ? document_->text_.get() + record->data_start : L"";
+}
+
+inline int MarkupElement::AttributeCount() const {
+  if (attribute_count_ < 0)
+    LoadAttributes();
+  return attribute_count_;
+}
+
+inline const wchar_t* MarkupElement::AttributeName(int index) const {
+  if (index < 0 || index >= AttributeCount())
+    return L"";
+  return document_->text_.get() +
+         document_->attributes_[attribute_begin_ + index].name;
+}
+
+inline const wchar_t* MarkupElement::AttributeValue(int index) const {
+  if (index < 0 || index >= AttributeCount())
+    return L"";
+  return document_->text_.get() +
+         document_->attributes_[attribute_begin_ + index].value;
+}
 
 }  // namespace ui
 

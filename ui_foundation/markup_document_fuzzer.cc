@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui_foundation/markup_document.h"
+#include "ui_foundation/markup_utf8.h"
 
 namespace {
 
@@ -41,17 +42,55 @@ size_t Walk(const ui::MarkupDocument& doc) {
   return total;
 }
 
+// The dump of a tree, for comparing two parses.
+std::wstring Dump(const ui::MarkupDocument& doc) {
+  std::wstring out;
+  std::vector<ui::MarkupElement> pending;
+  for (ui::MarkupElement e = doc.Root(); e.IsValid(); e = e.NextSibling())
+    pending.push_back(e);
+  while (!pending.empty()) {
+    ui::MarkupElement e = pending.back();
+    pending.pop_back();
+    out += e.Name();
+    out += L'\1';
+    out += e.Text();
+    for (int i = 0; i < e.AttributeCount(); ++i) {
+      out += L'\2';
+      out += e.AttributeName(i);
+      out += L'\3';
+      out += e.AttributeValue(i);
+    }
+    out += L'\4';
+    for (ui::MarkupElement c = e.FirstChild(); c.IsValid(); c = c.NextSibling())
+      pending.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0)
+    return 0;
+  // Blanks in front move the input across the point where the reader
+  // decodes its next piece of UTF-8; the first byte chooses how far.
+  std::string bytes(16384 - 8 - data[0] % 128, ' ');
+  bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   ui::MarkupDocument doc;
-  const bool ok = doc.ParseUtf8(reinterpret_cast<const char*>(data), size);
+  const bool ok = doc.ParseUtf8(bytes.data(), bytes.size());
   Check(ok == doc.ErrorMessage().empty());
   Check(doc.ErrorContext().size() <= 49);
-  if (!ok) {
+  if (!ok)
     Check(!doc.Root().IsValid());
-    return 0;
-  }
-  Walk(doc);
+  else
+    Walk(doc);
+
+  // The same text handed over whole must read the same.
+  ui::MarkupDocument whole;
+  std::wstring wide = ui::Utf8ToWide(bytes);
+  Check(whole.ParseText(wide.c_str()) == ok);
+  Check(whole.ErrorMessage() == doc.ErrorMessage());
+  Check(whole.ErrorContext() == doc.ErrorContext());
+  Check(Dump(whole) == Dump(doc));
   return 0;
 }

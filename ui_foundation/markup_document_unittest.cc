@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "ui_foundation/markup_utf8.h"
 #include "ui_foundation/shared_resources.h"
 
 namespace ui {
@@ -257,6 +258,35 @@ TEST(MarkupDocumentTest, Utf8InputWithAndWithoutBom) {
   EXPECT_FALSE(plain.Root().IsValid());
   ASSERT_FALSE(plain.ParseUtf8("\xEF\xBB", 2));
   EXPECT_EQ(plain.ErrorMessage(), L"Expected start tag");
+}
+
+// UTF-8 is decoded in pieces while parsing; wherever a piece ends (inside a
+// name, a value, an entity, a comment, an end tag or a multibyte character)
+// the result must be the one of the whole text decoded at once.
+TEST(MarkupDocumentTest, Utf8ParseMatchesWholeTextAtEveryCut) {
+  std::string body = "<Window caption=\"\xE4\xB8\xAD\xE6\x96\x87\">";
+  for (int i = 0; body.size() < 40000; ++i) {
+    body += "<Button name=\"btn_" + std::to_string(i) +
+            "\" text=\"a &amp; b &lt;\xE4\xB8\xAD&quot;\" normalimage=\"file='x.png' "
+            "corner='2,2,2,2'\"/><!-- \xF0\x9F\x98\x80 - > --><Label>t\xC3\xA9xt &gt;</Label>"
+            "<VeryLongElementNameThatMayBeCutSomewhereInTheMiddleAndRunsPastEveryFixedLookAheadOfTheReader></"
+            "VeryLongElementNameThatMayBeCutSomewhereInTheMiddleAndRunsPastEveryFixedLookAheadOfTheReader>\n";
+  }
+  const std::string good = body + "</Window>";
+  const std::string bad = body + "</Windo>";
+  for (size_t shift = 0; shift < 200; shift += 3) {
+    for (const std::string* text : {&good, &bad}) {
+      const std::string bytes = std::string(shift, ' ') + *text;
+      MarkupDocument pieces, whole;
+      const bool ok = pieces.ParseUtf8(bytes.data(), bytes.size());
+      const std::wstring wide = Utf8ToWide(bytes);
+      ASSERT_EQ(ok, whole.ParseText(wide.c_str())) << shift;
+      ASSERT_EQ(ok, text == &good) << shift;
+      ASSERT_EQ(pieces.ErrorMessage(), whole.ErrorMessage()) << shift;
+      ASSERT_EQ(pieces.ErrorContext(), whole.ErrorContext()) << shift;
+      ASSERT_EQ(Dump(pieces.Root()), Dump(whole.Root())) << shift;
+    }
+  }
 }
 
 class MarkupFileTest : public ::testing::Test {
