@@ -355,7 +355,9 @@ DWORD ThreadQueue::Status(UINT flags) {
 UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
   // Win32 raises short periods to 10 ms; so do we, keeping timers from spinning.
   uint64_t period = std::max<uint64_t>(elapse_ms, 10);
-  uint64_t now = NowMs();
+  // The clock counts whole milliseconds: starting from the next one keeps a
+  // timer from firing up to a millisecond before its period has passed.
+  uint64_t now = NowMs() + 1;
   UINT_PTR result;
   {
     std::lock_guard<std::mutex> lock(mu_);
