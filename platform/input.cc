@@ -281,8 +281,11 @@ void OnButton(HWND under, Button button, bool down, POINT screen, DWORD time) {
   LRESULT hit = d.capture ? HTCLIENT : CallProc(w, WM_NCHITTEST, 0, MakeLParam(screen.x, screen.y));
   if (!IsWindow(target) || hit == HTNOWHERE || hit == HTTRANSPARENT)
     return;
-  if (down && d.active != target && !(w->ex_style & WS_EX_NOACTIVATE))
+  if (down && d.active != target && !(w->ex_style & WS_EX_NOACTIVATE)) {
+    // A window activated by a click comes to the top, as on the system.
+    CurrentBackend()->Restack(w.get(), nullptr);
     SetActive(w, WA_CLICKACTIVE);
+  }
   if (!IsWindow(target))
     return;
   bool client = hit == HTCLIENT;

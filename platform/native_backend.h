@@ -39,6 +39,8 @@ class NativeBackend {
   virtual void ApplyTitle(Window* window) = 0;
   // Styles changed (decorations, input shape, taskbar).
   virtual void ApplyStyle(Window* window) = 0;
+  // The window region changed (Window::has_region, Window::region).
+  virtual void ApplyRegion(Window* window) = 0;
   // `after`: null = top, HWND_BOTTOM, or a window to place this one below.
   virtual void Restack(Window* window, HWND after) = 0;
   virtual void Focus(Window* window) = 0;

@@ -57,6 +57,10 @@ struct Window {
   POINT hover_origin;
   uint64_t hover_since = 0;
   bool hover_timer = false;
+  // Window region (SetWindowRgn) as horizontal spans in window coordinates;
+  // has_region false: the whole rectangle.
+  bool has_region = false;
+  std::vector<RECT> region;
   // Owned by the backend; null for message-only windows.
   std::unique_ptr<NativeWindow> native;
 };

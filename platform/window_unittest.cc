@@ -502,6 +502,16 @@ TEST_F(WindowTest, OwnedWindowsGoWithTheirOwnerAndStyles) {
   EXPECT_FALSE(IsWindow(owned));
 }
 
+TEST_F(WindowTest, ClickActivationBringsTheWindowToTheTop) {
+  HWND lower = Make({0, 0, 100, 100});
+  HWND upper = Make({50, 50, 150, 150});
+  ASSERT_EQ(headless::ZOrder().front(), upper);
+  headless::Click(MouseButton::kLeft, {10, 10}, 100);
+  EXPECT_EQ(GetActiveWindow(), lower);
+  EXPECT_EQ(headless::ZOrder().front(), lower);
+  EXPECT_EQ(headless::WindowAt({60, 60}), lower);
+}
+
 TEST_F(WindowTest, MessageBoxTooltipAndCursor) {
   HWND hwnd = Make({0, 0, 100, 100});
   EXPECT_EQ(MessageBoxW(hwnd, L"Failed", L"Duskmere", MB_OK), IDOK);

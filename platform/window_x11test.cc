@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/region.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_test_support.h"
 
@@ -250,6 +251,29 @@ TEST_F(WindowX11Test, MaximiseFillsTheWorkAreaAndRestoreReturns) {
     GetWindowRect(hwnd, &r);
     return !IsZoomed(hwnd) && r == (RECT{150, 120, 450, 320});
   }));
+}
+
+TEST_F(WindowX11Test, WindowRegionCutsCornersForPixelsAndClicks) {
+  HWND below = Make({100, 100, 500, 400}, 0xFF0000FF);
+  ShowAndWait(below);
+  HWND shaped = Make({200, 150, 400, 300}, 0xFFFFAA00);
+  ShowAndWait(shaped);
+  ASSERT_EQ(SetWindowRgn(shaped, CreateRoundRectRgn(0, 0, 201, 151, 40, 40), 1), 1);
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(201, 151) == 0x0000FFu; })) << "corner cut";
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(300, 151) == 0xFFAA00u; })) << "edge kept";
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(398, 298) == 0x0000FFu; }));
+  ClickAt(201, 151);
+  EXPECT_TRUE(WaitFor([&] { return Got(below, WM_LBUTTONUP); }));
+  EXPECT_FALSE(Got(shaped, WM_LBUTTONDOWN));
+  // The click activated the window below and brought it up.
+  EXPECT_TRUE(WaitFor([&] { return StackIndex(below) > StackIndex(shaped); }));
+  SetWindowPos(shaped, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ASSERT_TRUE(WaitFor([&] { return StackIndex(shaped) > StackIndex(below); }));
+  ClickAt(300, 200);
+  EXPECT_TRUE(WaitFor([&] { return Got(shaped, WM_LBUTTONUP); }));
+  // Back to the whole rectangle.
+  ASSERT_EQ(SetWindowRgn(shaped, nullptr, 1), 1);
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(201, 151) == 0xFFAA00u; }));
 }
 
 TEST_F(WindowX11Test, OwnedWindowStaysAboveItsOwner) {

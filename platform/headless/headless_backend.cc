@@ -136,8 +136,15 @@ HWND WindowAt(POINT p) {
     if (!w || (w->ex_style & WS_EX_TRANSPARENT) || w->minimized)
       continue;
     const RECT& r = w->rect;
-    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+    if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
+      continue;
+    if (!w->has_region)
       return hwnd;
+    POINT q{p.x - r.left, p.y - r.top};
+    for (const RECT& s : w->region) {
+      if (q.x >= s.left && q.x < s.right && q.y >= s.top && q.y < s.bottom)
+        return hwnd;
+    }
   }
   return nullptr;
 }

@@ -22,6 +22,7 @@ class HeadlessBackend : public internal::NativeBackend {
   void ApplyState(internal::Window*) override {}
   void ApplyTitle(internal::Window*) override {}
   void ApplyStyle(internal::Window*) override {}
+  void ApplyRegion(internal::Window*) override {}
   void Restack(internal::Window* window, HWND after) override;
   void Focus(internal::Window*) override {}
   bool Present(internal::Window* window, const uint8_t* bgra, int width, int height, int stride,

@@ -404,13 +404,46 @@ class X11Backend : public internal::NativeBackend {
       XChangeProperty(display_, x->xid, net_wm_state_, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&skip_taskbar_), 1);
     }
+    ApplyInputShape(w);
+    XFlush(display_);
+  }
+
+  // Clicks land inside the window region, or nowhere for click-through windows.
+  void ApplyInputShape(Window* w) {
+    X11Window* x = Of(w);
     if (w->ex_style & WS_EX_TRANSPARENT) {
       XserverRegion empty = XFixesCreateRegion(display_, nullptr, 0);
       XFixesSetWindowShapeRegion(display_, x->xid, ShapeInput, 0, 0, empty);
       XFixesDestroyRegion(display_, empty);
+    } else if (w->has_region) {
+      std::vector<XRectangle> rects = Rectangles(w->region);
+      XShapeCombineRectangles(display_, x->xid, ShapeInput, 0, 0, rects.data(),
+                              static_cast<int>(rects.size()), ShapeSet, Unsorted);
     } else {
       XShapeCombineMask(display_, x->xid, ShapeInput, 0, 0, None, ShapeSet);
     }
+  }
+
+  static std::vector<XRectangle> Rectangles(const std::vector<RECT>& spans) {
+    std::vector<XRectangle> out;
+    for (const RECT& r : spans) {
+      out.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                               static_cast<unsigned short>(r.right - r.left),
+                               static_cast<unsigned short>(r.bottom - r.top)});
+    }
+    return out;
+  }
+
+  void ApplyRegion(Window* w) override {
+    X11Window* x = Of(w);
+    if (w->has_region) {
+      std::vector<XRectangle> rects = Rectangles(w->region);
+      XShapeCombineRectangles(display_, x->xid, ShapeBounding, 0, 0, rects.data(),
+                              static_cast<int>(rects.size()), ShapeSet, Unsorted);
+    } else {
+      XShapeCombineMask(display_, x->xid, ShapeBounding, 0, 0, None, ShapeSet);
+    }
+    ApplyInputShape(w);
     XFlush(display_);
   }
 
