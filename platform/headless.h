@@ -23,6 +23,7 @@ void Wheel(int delta, POINT screen);
 // Key with the text the input method would give (empty for none).
 void Key(UINT virtual_key, bool down, const std::wstring& text = L"");
 void CloseRequest(HWND hwnd);                 // The window manager's close button.
+void ImeComposition(bool start);              // The input method starts or ends composing.
 void ActivateOtherApplication();              // Another program's window takes focus.
 HWND WindowAt(POINT screen);
 

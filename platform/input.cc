@@ -386,6 +386,15 @@ bool TranslateKey(const MSG& msg) {
   return true;
 }
 
+void OnImeComposition(bool start) {
+  auto& d = D();
+  auto w = FindWindow(d.focus ? d.focus : d.active);
+  if (!Accepts(w))
+    return;
+  Queue(w, start ? WM_IME_STARTCOMPOSITION : WM_IME_ENDCOMPOSITION, 0, 0, CursorPosition(),
+        static_cast<DWORD>(NowMs()));
+}
+
 void OnCloseRequest(HWND window) {
   if (auto w = FindWindow(window))
     CallProc(w, WM_SYSCOMMAND, SC_CLOSE, 0);

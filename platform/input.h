@@ -23,6 +23,9 @@ void OnPointerLeft(HWND window);
 void OnKey(UINT virtual_key, bool down, const std::wstring& text, DWORD time);
 void OnModifiers(bool shift, bool control, bool alt);
 void OnCloseRequest(HWND window);
+// The input method began or ended composing text (WM_IME_STARTCOMPOSITION /
+// WM_IME_ENDCOMPOSITION to the focus window, in order with the keys).
+void OnImeComposition(bool start);
 // `window` null: another application became active.
 void OnActivated(HWND window);
 // The window manager moved or resized the window.

@@ -78,7 +78,11 @@ ThreadQueue::~ThreadQueue() {
     close(event_fd_);
 }
 
-ThreadQueue* ThreadQueue::Current() { return CurrentShared().get(); }
+ThreadQueue* ThreadQueue::Current() {
+  if (!g_holder.queue)
+    g_holder.queue = std::make_shared<ThreadQueue>();
+  return g_holder.queue.get();
+}
 
 std::shared_ptr<ThreadQueue> ThreadQueue::CurrentShared() {
   if (!g_holder.queue)
@@ -87,6 +91,10 @@ std::shared_ptr<ThreadQueue> ThreadQueue::CurrentShared() {
 }
 
 void ThreadQueue::Signal() {
+  // One write per batch: later signals find the flag set until the owner
+  // resets it, just before it looks at its queue again.
+  if (signalled_.exchange(true, std::memory_order_acq_rel))
+    return;
   uint64_t one = 1;
   ssize_t ignored = write(event_fd_, &one, sizeof(one));
   (void)ignored;
@@ -141,6 +149,7 @@ LRESULT ThreadQueue::SendFromOtherThread(const std::shared_ptr<Window>& target,
   }
   receiver->Signal();
   for (;;) {
+    signalled_.store(false, std::memory_order_seq_cst);
     DeliverSentMessages();
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -222,7 +231,16 @@ bool ThreadQueue::AnyPendingSource() {
 }
 
 void ThreadQueue::PollSources(int timeout_ms) {
-  if (AnyPendingSource())
+  // Reset before the caller looks at the queue, so that anything signalled
+  // after that look writes the event descriptor and wakes the poll below.
+  const bool signalled = signalled_.exchange(false, std::memory_order_acq_rel);
+  if (timeout_ms == 0 && watches_.empty()) {
+    // Nothing to learn from a poll: the flag says whether the event is set.
+    if (signalled)
+      Drain(event_fd_);
+    return;
+  }
+  if (signalled || AnyPendingSource())
     timeout_ms = 0;
   // Copied: callbacks may add or remove watches.
   std::vector<std::shared_ptr<WatchEntry>> watches = watches_;

@@ -3,6 +3,7 @@
 #ifndef PLATFORM_THREAD_QUEUE_H_
 #define PLATFORM_THREAD_QUEUE_H_
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -176,6 +177,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
   std::thread::id thread_;
   int event_fd_ = -1;
+  // Set by Signal() until the owner next polls; spares a write per post.
+  std::atomic<bool> signalled_{false};
 
   std::mutex mu_;
   std::deque<std::shared_ptr<SentMessage>> sent_;

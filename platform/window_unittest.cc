@@ -512,6 +512,27 @@ TEST_F(WindowTest, ClickActivationBringsTheWindowToTheTop) {
   EXPECT_EQ(headless::WindowAt({60, 60}), lower);
 }
 
+TEST_F(WindowTest, InputMethodCompositionReachesTheFocusWindowInOrder) {
+  HWND hwnd = Make({0, 0, 100, 100});
+  SetFocus(hwnd);
+  log.clear();
+  headless::ImeComposition(true);
+  headless::Key(VK_SPACE, true, L"\u4e2d\u6587");
+  headless::Key(VK_SPACE, false);
+  headless::ImeComposition(false);
+  Pump();
+  EXPECT_EQ(Messages(hwnd, {WM_IME_STARTCOMPOSITION, WM_KEYDOWN, WM_CHAR, WM_KEYUP,
+                            WM_IME_ENDCOMPOSITION}),
+            (std::vector<UINT>{WM_IME_STARTCOMPOSITION, WM_KEYDOWN, WM_CHAR, WM_CHAR, WM_KEYUP,
+                               WM_IME_ENDCOMPOSITION}));
+  // A disabled window gets none.
+  EnableWindow(hwnd, 0);
+  log.clear();
+  headless::ImeComposition(true);
+  Pump();
+  EXPECT_TRUE(Messages(hwnd, {WM_IME_STARTCOMPOSITION}).empty());
+}
+
 TEST_F(WindowTest, MessageBoxTooltipAndCursor) {
   HWND hwnd = Make({0, 0, 100, 100});
   EXPECT_EQ(MessageBoxW(hwnd, L"Failed", L"Duskmere", MB_OK), IDOK);

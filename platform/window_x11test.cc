@@ -187,10 +187,11 @@ TEST_F(WindowX11Test, MaximiseFillsTheWorkAreaAndRestoreReturns) {
 
   ShowWindow(hwnd, SW_SHOWMAXIMIZED);
   EXPECT_TRUE(IsZoomed(hwnd));
-  EXPECT_TRUE(WaitFor([&] { return ServerRect(hwnd) == info.rcWork; }));
   RECT r;
-  GetWindowRect(hwnd, &r);
-  EXPECT_EQ(r, info.rcWork);
+  EXPECT_TRUE(WaitFor([&] {
+    GetWindowRect(hwnd, &r);
+    return ServerRect(hwnd) == info.rcWork && r == info.rcWork;
+  }));
   auto sizes = Of(hwnd, WM_SIZE);
   ASSERT_FALSE(sizes.empty());
   EXPECT_EQ(sizes.back().wparam, SIZE_MAXIMIZED);

@@ -176,6 +176,8 @@ void Key(UINT virtual_key, bool down, const std::wstring& text) {
 
 void CloseRequest(HWND hwnd) { internal::OnCloseRequest(hwnd); }
 
+void ImeComposition(bool start) { internal::OnImeComposition(start); }
+
 void ActivateOtherApplication() { internal::OnActivated(nullptr); }
 
 Presented PresentedOf(HWND hwnd) {

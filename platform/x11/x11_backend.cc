@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -82,6 +83,15 @@ std::wstring FromUtf8(const char* s, int n) {
   return out;
 }
 
+class X11Backend;
+
+// What the input method is composing for one window.
+struct ImeState {
+  X11Backend* backend = nullptr;
+  std::wstring text;
+  ::Window window = 0;  // Shows `text`.
+};
+
 struct X11Window : internal::NativeWindow {
   ::Window xid = 0;
   int depth = 24;
@@ -91,6 +101,8 @@ struct X11Window : internal::NativeWindow {
   XIC xic = nullptr;
   bool mapped = false;
   ::Window tooltip = 0;
+  ImeState ime;
+  unsigned long geometry_serial = 0;  // Of our last move or resize request.
   // Shared-memory image of the window's size, made on the first present.
   XShmSegmentInfo shm{};
   XImage* shm_image = nullptr;
@@ -172,7 +184,19 @@ class X11Backend : public internal::NativeBackend {
       argb_visual_ = info.visual;
       argb_colormap_ = XCreateColormap(display_, root_, argb_visual_, AllocNone);
     }
+    // XMODIFIERS names the user's input method.
+    XSetLocaleModifiers("");
     xim_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+    if (xim_) {
+      XIMStyles* styles = nullptr;
+      if (!XGetIMValues(xim_, XNQueryInputStyle, &styles, nullptr) && styles) {
+        for (unsigned i = 0; i < styles->count_styles; ++i) {
+          if (styles->supported_styles[i] == (XIMPreeditCallbacks | XIMStatusNothing))
+            ime_callbacks_ = true;
+        }
+        XFree(styles);
+      }
+    }
     cursors_[IDC_ARROW] = XCreateFontCursor(display_, XC_left_ptr);
     cursors_[IDC_IBEAM] = XCreateFontCursor(display_, XC_xterm);
     cursors_[IDC_HAND] = XCreateFontCursor(display_, XC_hand2);
@@ -235,10 +259,8 @@ class X11Backend : public internal::NativeBackend {
     hints.x = w->rect.left;
     hints.y = w->rect.top;
     XSetWMNormalHints(display_, native->xid, &hints);
-    if (xim_) {
-      native->xic = XCreateIC(xim_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                              XNClientWindow, native->xid, XNFocusWindow, native->xid, nullptr);
-    }
+    if (xim_)
+      CreateInputContext(native.get());
     if (auto owner = internal::FindWindow(w->parent); owner && owner->native)
       XSetTransientForHint(display_, native->xid, Of(owner.get())->xid);
     xids_[native->xid] = w->hwnd;
@@ -249,6 +271,110 @@ class X11Backend : public internal::NativeBackend {
     return true;
   }
 
+  // The input context of a window. Where the input method offers it, composing
+  // is reported to us (start, text, end) and we show the text being composed;
+  // otherwise the input method shows it in a window of its own and tells
+  // nothing, so no composition messages come.
+  void CreateInputContext(X11Window* x) {
+    if (ime_callbacks_) {
+      x->ime.backend = this;
+      XICCallback start{reinterpret_cast<XPointer>(&x->ime), &X11Backend::PreeditStart};
+      XIMCallback done{reinterpret_cast<XPointer>(&x->ime), &X11Backend::PreeditDone};
+      XIMCallback draw{reinterpret_cast<XPointer>(&x->ime), &X11Backend::PreeditDraw};
+      XIMCallback caret{reinterpret_cast<XPointer>(&x->ime), &X11Backend::PreeditCaret};
+      XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &start,
+                                                  XNPreeditDoneCallback, &done,
+                                                  XNPreeditDrawCallback, &draw,
+                                                  XNPreeditCaretCallback, &caret, nullptr);
+      x->xic = XCreateIC(xim_, XNInputStyle, XIMPreeditCallbacks | XIMStatusNothing,
+                         XNClientWindow, x->xid, XNFocusWindow, x->xid,
+                         XNPreeditAttributes, preedit, nullptr);
+      XFree(preedit);
+    }
+    if (!x->xic) {
+      x->xic = XCreateIC(xim_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                         XNClientWindow, x->xid, XNFocusWindow, x->xid, nullptr);
+    }
+    if (!x->xic)
+      return;
+    // The input method may need events of its own on the window.
+    long filter = 0;
+    if (!XGetICValues(x->xic, XNFilterEvents, &filter, nullptr) && filter) {
+      XWindowAttributes attrs;
+      if (XGetWindowAttributes(display_, x->xid, &attrs))
+        XSelectInput(display_, x->xid, attrs.your_event_mask | filter);
+    }
+  }
+
+  static int PreeditStart(XIC, XPointer data, XPointer) {
+    auto* ime = reinterpret_cast<ImeState*>(data);
+    ime->text.clear();
+    internal::OnImeComposition(true);
+    return -1;  // No limit on the length.
+  }
+
+  static void PreeditDone(XIM, XPointer data, XPointer) {
+    auto* ime = reinterpret_cast<ImeState*>(data);
+    ime->text.clear();
+    ime->backend->ShowPreedit(ime);
+    internal::OnImeComposition(false);
+  }
+
+  static void PreeditDraw(XIM, XPointer data, XPointer call) {
+    auto* ime = reinterpret_cast<ImeState*>(data);
+    auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+    std::wstring& text = ime->text;
+    size_t first = std::min<size_t>(std::max(0, draw->chg_first), text.size());
+    size_t length = std::min<size_t>(std::max(0, draw->chg_length), text.size() - first);
+    std::wstring inserted;
+    if (draw->text) {
+      if (draw->text->encoding_is_wchar) {
+        for (unsigned short i = 0; draw->text->string.wide_char && i < draw->text->length; ++i)
+          inserted += draw->text->string.wide_char[i];
+      } else if (draw->text->string.multi_byte) {
+        // Our locale is UTF-8 (see CreateX11Backend).
+        const char* mb = draw->text->string.multi_byte;
+        inserted = FromUtf8(mb, static_cast<int>(std::strlen(mb)));
+      }
+    }
+    text.replace(first, length, inserted);
+    ime->backend->ShowPreedit(ime);
+  }
+
+  static void PreeditCaret(XIM, XPointer, XPointer) {}
+
+  // The text being composed, in a small window under the pointer.
+  void ShowPreedit(ImeState* ime) {
+    if (ime->window) {
+      tooltips_.erase(ime->window);
+      XDestroyWindow(display_, ime->window);
+      ime->window = 0;
+    }
+    if (ime->text.empty()) {
+      XFlush(display_);
+      return;
+    }
+    constexpr int kPad = 4;
+    SIZE size = MeasureText(ime->text, 0);
+    auto tip = std::make_unique<TextWindow>();
+    int width = size.cx + 2 * kPad, height = size.cy + 2 * kPad;
+    tip->picture = TextPicture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    FillRect(&tip->picture, RECT{0, 0, width, height}, kPaper);
+    FrameRect(&tip->picture, RECT{0, 0, width, height}, kEdge);
+    DrawText(&tip->picture, ime->text, kPad, kPad, 0, kInk);
+    // Underlined, as text still being composed is shown.
+    FillRect(&tip->picture, RECT{kPad, height - kPad, width - kPad, height - kPad + 1}, kInk);
+    POINT at = internal::CursorPosition();
+    RECT work = WorkAreaAt(at);
+    int x = std::max<int>(work.left, std::min<int>(at.x, work.right - width));
+    int y = std::max<int>(work.top, std::min<int>(at.y + 20, work.bottom - height));
+    tip->xid = MakeTextWindow(tip->picture, x, y, true);
+    ime->window = tip->xid;
+    XMapRaised(display_, tip->xid);
+    XFlush(display_);
+    tooltips_[tip->xid] = std::move(tip);
+  }
+
   void DestroyNative(Window* w) override {
     X11Window* x = Of(w);
     if (x->tooltip) {
@@ -257,6 +383,10 @@ class X11Backend : public internal::NativeBackend {
     }
     if (x->xic)
       XDestroyIC(x->xic);
+    if (x->ime.window) {
+      tooltips_.erase(x->ime.window);
+      XDestroyWindow(display_, x->ime.window);
+    }
     FreeShm(x);
     XFreeGC(display_, x->gc);
     XDestroyWindow(display_, x->xid);
@@ -266,6 +396,7 @@ class X11Backend : public internal::NativeBackend {
   }
 
   void ApplyGeometry(Window* w) override {
+    Of(w)->geometry_serial = NextRequest(display_);
     XMoveResizeWindow(display_, Of(w)->xid, w->rect.left, w->rect.top,
                       std::max(1, static_cast<int>(w->rect.right - w->rect.left)),
                       std::max(1, static_cast<int>(w->rect.bottom - w->rect.top)));
@@ -295,6 +426,7 @@ class X11Backend : public internal::NativeBackend {
       }
       XMapRaised(display_, x->xid);
       // Window managers may place a window on mapping; ours has a position.
+      x->geometry_serial = NextRequest(display_);
       XMoveWindow(display_, x->xid, w->rect.left, w->rect.top);
       x->mapped = true;
       KeepOwnedAbove(w);
@@ -1070,6 +1202,10 @@ class X11Backend : public internal::NativeBackend {
         break;
       }
       case ConfigureNotify: {
+        // Reports of what the server had before our last geometry request are stale.
+        if (auto w = internal::FindWindow(hwnd); w && w->native &&
+            static_cast<long>(e.xconfigure.serial - Of(w.get())->geometry_serial) < 0)
+          break;
         int x, y;
         ::Window child;
         XTranslateCoordinates(display_, e.xconfigure.window, root_, 0, 0, &x, &y, &child);
@@ -1165,6 +1301,7 @@ class X11Backend : public internal::NativeBackend {
   Colormap argb_colormap_ = 0;
   XIM xim_ = nullptr;
   bool shm_ = false;
+  bool ime_callbacks_ = false;  // The input method reports composing.
   std::map<int, Cursor> cursors_;
   std::map<::Window, HWND> xids_;
   std::map<::Window, std::unique_ptr<TextWindow>> tooltips_;
@@ -1181,6 +1318,12 @@ void UseSharedMemoryForTesting(bool use) { g_use_shm.store(use); }
 
 internal::NativeBackend* CreateX11Backend() {
   XInitThreads();
+  // Input methods hand over text in the locale's encoding: make it UTF-8.
+  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+  if (!ctype || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
+    if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale())
+      std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
   Display* display = XOpenDisplay(nullptr);
   if (!display)
     return nullptr;
