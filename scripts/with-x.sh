@@ -6,7 +6,7 @@ set -euo pipefail
 mode=$1; shift
 case "$mode" in bare|wm) ;; *) echo "with-x.sh: mode must be bare or wm" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
-# Leaks inside Xlib and fontconfig themselves are not ours to fix.
+# Fontconfig keeps its caches to the end: not ours to fix (see the file).
 export LSAN_OPTIONS="suppressions=$here/x11-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 inner=$(mktemp)
 trap 'rm -f "$inner"' EXIT
