@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <X11/extensions/shape.h>
+
 #include "gtest/gtest.h"
 #include "platform/region.h"
 #include "platform/x11/x11_backend.h"
@@ -260,9 +262,31 @@ TEST_F(WindowX11Test, WindowRegionCutsCornersForPixelsAndClicks) {
   HWND shaped = Make({200, 150, 400, 300}, 0xFFFFAA00);
   ShowAndWait(shaped);
   ASSERT_EQ(SetWindowRgn(shaped, CreateRoundRectRgn(0, 0, 201, 151, 40, 40), 1), 1);
-  EXPECT_TRUE(WaitFor([] { return ScreenPixel(201, 151) == 0x0000FFu; })) << "corner cut";
+  // The server's shape of the window: what a compositor draws from.
+  auto shaped_at = [&](int x, int y) {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display(), Xid(shaped), ShapeBounding, &count,
+                                            &ordering);
+    bool inside = false;
+    for (int i = 0; i < count; ++i) {
+      inside |= x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+                y < rects[i].y + rects[i].height;
+    }
+    if (rects)
+      XFree(rects);
+    return inside;
+  };
+  EXPECT_FALSE(shaped_at(1, 1));
+  EXPECT_FALSE(shaped_at(198, 148));
+  EXPECT_TRUE(shaped_at(100, 1));
+  EXPECT_TRUE(shaped_at(100, 75));
+  if (!HasCompositor()) {
+    // xcompmgr may leave a reshaped window's old corners on the screen until
+    // something else repaints there, so the screen is checked bare only.
+    EXPECT_TRUE(WaitFor([] { return ScreenPixel(201, 151) == 0x0000FFu; })) << "corner cut";
+    EXPECT_TRUE(WaitFor([] { return ScreenPixel(398, 298) == 0x0000FFu; }));
+  }
   EXPECT_TRUE(WaitFor([] { return ScreenPixel(300, 151) == 0xFFAA00u; })) << "edge kept";
-  EXPECT_TRUE(WaitFor([] { return ScreenPixel(398, 298) == 0x0000FFu; }));
   ClickAt(201, 151);
   EXPECT_TRUE(WaitFor([&] { return Got(below, WM_LBUTTONUP); }));
   EXPECT_FALSE(Got(shaped, WM_LBUTTONDOWN));
@@ -274,6 +298,7 @@ TEST_F(WindowX11Test, WindowRegionCutsCornersForPixelsAndClicks) {
   EXPECT_TRUE(WaitFor([&] { return Got(shaped, WM_LBUTTONUP); }));
   // Back to the whole rectangle.
   ASSERT_EQ(SetWindowRgn(shaped, nullptr, 1), 1);
+  EXPECT_TRUE(shaped_at(1, 1));
   EXPECT_TRUE(WaitFor([] { return ScreenPixel(201, 151) == 0xFFAA00u; }));
 }
 
