@@ -7,12 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include <X11/extensions/shape.h>
-
 #include "gtest/gtest.h"
 #include "platform/region.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_test_support.h"
+
+// After everything else: X11's macros clash with names above.
+#include <X11/extensions/shape.h>
 
 namespace platform {
 namespace {
