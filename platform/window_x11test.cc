@@ -263,24 +263,31 @@ TEST_F(WindowX11Test, WindowRegionCutsCornersForPixelsAndClicks) {
   HWND shaped = Make({200, 150, 400, 300}, 0xFFFFAA00);
   ShowAndWait(shaped);
   ASSERT_EQ(SetWindowRgn(shaped, CreateRoundRectRgn(0, 0, 201, 151, 40, 40), 1), 1);
-  // The server's shape of the window: what a compositor draws from.
-  auto shaped_at = [&](int x, int y) {
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(display(), Xid(shaped), ShapeBounding, &count,
-                                            &ordering);
-    bool inside = false;
-    for (int i = 0; i < count; ++i) {
-      inside |= x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
-                y < rects[i].y + rects[i].height;
+  // The server's shape of the window and of its frame under a window manager:
+  // what a compositor draws from and where clicks land.
+  auto shaped_at = [&](int root_x, int root_y) {
+    for (::Window w : {Xid(shaped), TopLevel(Xid(shaped))}) {
+      int x, y;
+      ::Window child;
+      XTranslateCoordinates(display(), DefaultRootWindow(display()), w, root_x, root_y, &x, &y,
+                            &child);
+      int count = 0, ordering = 0;
+      XRectangle* rects = XShapeGetRectangles(display(), w, ShapeBounding, &count, &ordering);
+      bool inside = false;
+      for (int i = 0; i < count; ++i) {
+        inside |= x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+                  y < rects[i].y + rects[i].height;
+      }
+      if (rects)
+        XFree(rects);
+      if (!inside)
+        return false;
     }
-    if (rects)
-      XFree(rects);
-    return inside;
+    return true;
   };
-  EXPECT_FALSE(shaped_at(1, 1));
-  EXPECT_FALSE(shaped_at(198, 148));
-  EXPECT_TRUE(shaped_at(100, 1));
-  EXPECT_TRUE(shaped_at(100, 75));
+  EXPECT_TRUE(WaitFor([&] { return !shaped_at(201, 151) && !shaped_at(398, 298); }));
+  EXPECT_TRUE(shaped_at(300, 151));
+  EXPECT_TRUE(shaped_at(300, 225));
   if (!HasCompositor()) {
     // xcompmgr may leave a reshaped window's old corners on the screen until
     // something else repaints there, so the screen is checked bare only.
@@ -299,7 +306,7 @@ TEST_F(WindowX11Test, WindowRegionCutsCornersForPixelsAndClicks) {
   EXPECT_TRUE(WaitFor([&] { return Got(shaped, WM_LBUTTONUP); }));
   // Back to the whole rectangle.
   ASSERT_EQ(SetWindowRgn(shaped, nullptr, 1), 1);
-  EXPECT_TRUE(shaped_at(1, 1));
+  EXPECT_TRUE(WaitFor([&] { return shaped_at(201, 151); }));
   EXPECT_TRUE(WaitFor([] { return ScreenPixel(201, 151) == 0xFFAA00u; }));
 }
 
@@ -399,7 +406,7 @@ TEST_F(WindowX11Test, MessageBoxIsModalCentredOnItsOwnerAndDismissedByOk) {
   HWND owner = Make({200, 150, 800, 550}, 0xFF405060);
   ShowAndWait(owner);
   std::atomic<bool> returned{false};
-  bool posted_during_box = false;
+  std::atomic<bool> posted_during_box{false};
   answer_ = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
     if (message == WM_USER + 1)
       posted_during_box = !returned.load();
@@ -459,6 +466,9 @@ TEST_F(WindowX11Test, MessageBoxIsModalCentredOnItsOwnerAndDismissedByOk) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       PostMessageW(owner, WM_USER + 1, 0, 0);
+      // The box stays up until the message got through (or a deadline passed).
+      for (int i = 0; i < 300 && !posted_during_box.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       // A click on the owner is dropped while the box is up.
       XTestFakeMotionEvent(d, -1, 210, 500, CurrentTime);
       XTestFakeButtonEvent(d, 1, True, CurrentTime);
@@ -481,7 +491,7 @@ TEST_F(WindowX11Test, MessageBoxIsModalCentredOnItsOwnerAndDismissedByOk) {
   EXPECT_GT(seen.dark, 40) << "text and button drawn";
   EXPECT_NEAR((seen.frame.left + seen.frame.right) / 2, 500, 1);
   EXPECT_NEAR((seen.frame.top + seen.frame.bottom) / 2, 350, 1);
-  EXPECT_TRUE(posted_during_box) << "the thread's messages are dispatched meanwhile";
+  EXPECT_TRUE(posted_during_box.load()) << "the thread's messages are dispatched meanwhile";
   EXPECT_FALSE(Got(owner, WM_LBUTTONDOWN));
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_EQ(GetFocus(), owner) << "the keyboard goes back to the owner";

@@ -166,21 +166,26 @@ class X11Test : public ::testing::Test {
     return Pixel(DefaultRootWindow(display_), x, y) & 0xFFFFFF;
   }
 
-  // Top-level stacking index (bottom first) of a window, frames included.
-  static int StackIndex(HWND hwnd) {
+  // The child of the root holding `xid`: its frame under a window manager.
+  static ::Window TopLevel(::Window xid) {
     ::Window root = DefaultRootWindow(display_);
-    ::Window top = Xid(hwnd);
     for (;;) {
       ::Window r, parent, *children = nullptr;
       unsigned n;
-      if (!XQueryTree(display_, top, &r, &parent, &children, &n))
-        return -1;
+      if (!XQueryTree(display_, xid, &r, &parent, &children, &n))
+        return xid;
       if (children)
         XFree(children);
       if (parent == root || !parent)
-        break;
-      top = parent;
+        return xid;
+      xid = parent;
     }
+  }
+
+  // Top-level stacking index (bottom first) of a window, frames included.
+  static int StackIndex(HWND hwnd) {
+    ::Window root = DefaultRootWindow(display_);
+    ::Window top = TopLevel(Xid(hwnd));
     ::Window r, parent, *children = nullptr;
     unsigned n;
     XQueryTree(display_, root, &r, &parent, &children, &n);
