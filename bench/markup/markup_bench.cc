@@ -1,10 +1,13 @@
 // Parse throughput of the markup reader on generated layout files, against
 // pugixml (in place, UTF-8) and tinyxml2, with a plain UTF-8 to wide loop and
 // memcpy of the same bytes as limits. "walk" reads every element name,
-// attribute name and attribute value once. Prints a ratio table at the end.
+// attribute name and attribute value once. Prints a ratio table at the end,
+// from the best of --benchmark_repetitions runs.
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -156,6 +159,24 @@ size_t Walk(const tinyxml2::XMLElement* first) {
 }
 
 // --- Benchmarks --------------------------------------------------------------
+//
+// Every benchmark times only its measured work, by the wall clock, so that
+// restoring pugixml's buffer (which its in-place parse cuts up) stays out
+// of its time without the large cost of pausing the timers.
+
+class Timed {
+ public:
+  explicit Timed(benchmark::State& state)
+      : state_(state), start_(std::chrono::steady_clock::now()) {}
+  ~Timed() {
+    state_.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+  }
+
+ private:
+  benchmark::State& state_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 void Done(benchmark::State& state, const std::string& xml) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -167,6 +188,7 @@ void BM_Memcpy(benchmark::State& state) {
   const std::string& xml = Corpus(state.range(0));
   std::vector<char> buffer(xml.size());
   for (auto _ : state) {
+    Timed timed(state);
     std::memcpy(buffer.data(), xml.data(), xml.size());
     benchmark::ClobberMemory();
   }
@@ -202,6 +224,7 @@ void BM_PlainUtf8ToWide(benchmark::State& state) {
   const std::string& xml = Corpus(state.range(0));
   std::vector<wchar_t> buffer(xml.size() + 1);
   for (auto _ : state) {
+    Timed timed(state);
     benchmark::DoNotOptimize(PlainUtf8ToWide(
         reinterpret_cast<const unsigned char*>(xml.data()), xml.size(), buffer.data()));
     benchmark::ClobberMemory();
@@ -213,6 +236,7 @@ void BM_OurUtf8ToWide(benchmark::State& state) {
   const std::string& xml = Corpus(state.range(0));
   std::vector<wchar_t> buffer(xml.size() + 1);
   for (auto _ : state) {
+    Timed timed(state);
     benchmark::DoNotOptimize(ui::DecodeUtf8(xml.data(), xml.size(), buffer.data()));
     benchmark::ClobberMemory();
   }
@@ -224,6 +248,7 @@ void BM_Ours(benchmark::State& state) {
   const std::string& xml = Corpus(state.range(0));
   ui::MarkupDocument doc;
   for (auto _ : state) {
+    Timed timed(state);
     if (!doc.ParseUtf8(xml.data(), xml.size())) {
       state.SkipWithError("parse failed");
       break;
@@ -241,9 +266,8 @@ void BM_Pugixml(benchmark::State& state) {
   pugi::xml_document doc;
   for (auto _ : state) {
     // Restoring the buffer that the last parse cut up is not parsing.
-    state.PauseTiming();
     std::memcpy(buffer.data(), xml.data(), xml.size());
-    state.ResumeTiming();
+    Timed timed(state);
     if (!doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default,
                                  pugi::encoding_utf8)) {
       state.SkipWithError("parse failed");
@@ -260,6 +284,7 @@ void BM_Tinyxml2(benchmark::State& state) {
   const std::string& xml = Corpus(state.range(0));
   tinyxml2::XMLDocument doc;
   for (auto _ : state) {
+    Timed timed(state);
     if (doc.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
       state.SkipWithError("parse failed");
       break;
@@ -270,7 +295,7 @@ void BM_Tinyxml2(benchmark::State& state) {
   Done(state, xml);
 }
 
-#define SIZES Arg(10 << 10)->Arg(1 << 20)->Arg(4 << 20)->MinTime(0.5)
+#define SIZES Arg(10 << 10)->Arg(1 << 20)->Arg(4 << 20)->MinTime(0.5)->UseManualTime()
 BENCHMARK(BM_Memcpy)->SIZES;
 BENCHMARK(BM_PlainUtf8ToWide)->SIZES;
 BENCHMARK(BM_OurUtf8ToWide)->SIZES;
@@ -289,13 +314,18 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const auto it = run.counters.find("bytes_per_second");
-      if (it == run.counters.end() || run.error_occurred)
+      if (it == run.counters.end() || run.error_occurred ||
+          run.run_type == Run::RT_Aggregate) {
         continue;
+      }
       std::string name = run.benchmark_name();
       name = name.substr(0, name.find("/min_time"));
+      name = name.substr(0, name.find("/manual_time"));
       const size_t slash = name.rfind('/');
-      rates_[std::stol(name.substr(slash + 1))][name.substr(0, slash)] =
-          it->second.value / 1e6;
+      // With --benchmark_repetitions the best run counts: on a shared
+      // machine the slower ones measure the neighbours.
+      double& rate = rates_[std::stol(name.substr(slash + 1))][name.substr(0, slash)];
+      rate = std::max(rate, it->second.value / 1e6);
     }
   }
 
