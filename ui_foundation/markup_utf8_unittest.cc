@@ -21,6 +21,8 @@ TEST(MarkupUtf8Test, DecodesValidAndReplacesInvalid) {
       {"long ascii run then multibyte",
        "abcdefghijklmnopqrstuvwxyz\xE4\xB8\xAD!",
        L"abcdefghijklmnopqrstuvwxyz\u4E2D!"},
+      {"range edges", "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF",
+       std::wstring{wchar_t{0x800}, wchar_t{0xD7FF}, wchar_t{0xE000}, wchar_t{0x10FFFF}}},
       {"lone continuation", "a\x80z", L"a" + fffd + L"z"},
       {"overlong two byte", "\xC0\xAF", fffd + fffd},
       {"overlong three byte", "\xE0\x80\xAF", fffd + fffd + fffd},
