@@ -146,6 +146,43 @@ TEST_F(WindowX11Test, LayeredWindowKeepsPerPixelAlphaAndBlendsUnderACompositor) 
   EXPECT_TRUE(WaitFor([] { return ScreenPixel(150, 120) == 0x0000FFu; }))
       << "outside the layered window";
 
+  // Fully transparent parts show what is below, compositor or not (without
+  // one they are cut out of the window).
+  std::vector<uint32_t> half(150 * 100, 0);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 75; x < 150; ++x)
+      half[static_cast<size_t>(y) * 150 + x] = 0xFF00FF00;
+  }
+  answer_ = [&](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT* result) {
+    if (hwnd != layered || message != WM_PAINT)
+      return false;
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    PresentSurface(hwnd, reinterpret_cast<const uint8_t*>(half.data()), 150, 100, 150 * 4,
+                   nullptr, 255);
+    EndPaint(hwnd, &ps);
+    *result = 0;
+    return true;
+  };
+  InvalidateRect(layered, nullptr, 0);
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(220, 200) == 0x0000FFu; }))
+      << std::hex << ScreenPixel(220, 200);
+  EXPECT_TRUE(WaitFor([] { return ScreenPixel(300, 200) == 0x00FF00u; }))
+      << std::hex << ScreenPixel(300, 200);
+  if (!HasCompositor()) {
+    // Cut out, they let clicks through as well.
+    ClickAt(220, 200);
+    EXPECT_TRUE(WaitFor([&] { return Got(below, WM_LBUTTONUP); }));
+    EXPECT_FALSE(Got(layered, WM_LBUTTONDOWN));
+  }
+  // Presenting the same picture again changes nothing (and does not loop on
+  // the exposures that reshaping causes).
+  int paints = static_cast<int>(Of(layered, WM_PAINT).size());
+  InvalidateRect(layered, nullptr, 0);
+  WaitFor([] { return false; }, 300);
+  EXPECT_LE(static_cast<int>(Of(layered, WM_PAINT).size()), paints + 2);
+
+  answer_ = nullptr;
   // The constant alpha scales the whole surface.
   std::vector<uint32_t> opaque(150 * 100, 0xFFFF0000);
   ASSERT_TRUE(PresentSurface(layered, reinterpret_cast<const uint8_t*>(opaque.data()), 150, 100,

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
@@ -103,6 +104,9 @@ struct X11Window : internal::NativeWindow {
   ::Window tooltip = 0;
   ImeState ime;
   unsigned long geometry_serial = 0;  // Of our last move or resize request.
+  bool alpha_shaped = false;  // The bounding shape follows the alpha channel.
+  int alpha_width = 0;
+  std::vector<std::vector<std::pair<int, int>>> alpha_rows;  // Solid runs per row.
   // Shared-memory image of the window's size, made on the first present.
   XShmSegmentInfo shm{};
   XImage* shm_image = nullptr;
@@ -179,6 +183,7 @@ class X11Backend : public internal::NativeBackend {
     supporting_ = atom("_NET_SUPPORTING_WM_CHECK");
     frame_extents_ = atom("_NET_FRAME_EXTENTS");
     user_time_ = atom("_NET_WM_USER_TIME");
+    compositor_selection_ = atom(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
     XVisualInfo info;
     if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info)) {
       argb_visual_ = info.visual;
@@ -568,6 +573,8 @@ class X11Backend : public internal::NativeBackend {
 
   void ApplyRegion(Window* w) override {
     X11Window* x = Of(w);
+    x->alpha_shaped = false;
+    x->alpha_rows.clear();
     if (w->has_region) {
       std::vector<XRectangle> rects = Rectangles(w->region);
       XShapeCombineRectangles(display_, x->xid, ShapeBounding, 0, 0, rects.data(),
@@ -720,12 +727,86 @@ class X11Backend : public internal::NativeBackend {
     return image;
   }
 
+  bool CompositorRunning() {
+    uint64_t now = internal::NowMs();
+    if (now >= compositor_checked_ + 500) {
+      compositor_checked_ = now;
+      compositor_ = XGetSelectionOwner(display_, compositor_selection_) != None;
+    }
+    return compositor_;
+  }
+
+  // Without a compositor nothing blends a layered window over what is below,
+  // so its transparent parts would show black: they are cut out of the window
+  // instead (at half coverage), the way shaped windows were made before
+  // compositors. A window region, when set, decides the shape instead.
+  void ShapeByAlpha(Window* w, const uint8_t* bgra, int width, int height, int stride,
+                    const RECT& dirty, uint8_t alpha) {
+    X11Window* x = Of(w);
+    bool want = x->depth == 32 && !w->has_region && !CompositorRunning();
+    if (!want) {
+      if (x->alpha_shaped) {
+        x->alpha_shaped = false;
+        x->alpha_rows.clear();
+        if (!w->has_region)
+          XShapeCombineMask(display_, x->xid, ShapeBounding, 0, 0, None, ShapeSet);
+      }
+      return;
+    }
+    if (!x->alpha_shaped || x->alpha_rows.size() != static_cast<size_t>(height) ||
+        x->alpha_width != width) {
+      // Unknown rows: none match, so every row presented now is shaped.
+      x->alpha_rows.assign(static_cast<size_t>(height), {{-1, -1}});
+      x->alpha_width = width;
+    }
+    x->alpha_shaped = true;
+    // Whole rows of the dirty band, and only rows that changed: reshaping
+    // exposes the window again, which must not shape it once more.
+    std::vector<XRectangle> spans;
+    int changed_top = -1, changed_bottom = -1;
+    for (int y = dirty.top; y < dirty.bottom; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(bgra + static_cast<size_t>(y) * stride);
+      std::vector<std::pair<int, int>> runs;
+      int start = -1;
+      for (int i = 0; i <= width; ++i) {
+        bool solid = i < width && ((row[i] >> 24) * alpha) / 255 >= 128;
+        if (solid && start < 0) {
+          start = i;
+        } else if (!solid && start >= 0) {
+          runs.emplace_back(start, i);
+          start = -1;
+        }
+      }
+      if (runs == x->alpha_rows[y])
+        continue;
+      if (changed_top < 0)
+        changed_top = y;
+      changed_bottom = y + 1;
+      x->alpha_rows[y] = runs;
+    }
+    if (changed_top < 0)
+      return;
+    for (int y = changed_top; y < changed_bottom; ++y) {
+      for (const auto& run : x->alpha_rows[y]) {
+        spans.push_back(XRectangle{static_cast<short>(run.first), static_cast<short>(y),
+                                   static_cast<unsigned short>(run.second - run.first), 1});
+      }
+    }
+    XRectangle band{0, static_cast<short>(changed_top), static_cast<unsigned short>(width),
+                    static_cast<unsigned short>(changed_bottom - changed_top)};
+    XShapeCombineRectangles(display_, x->xid, ShapeBounding, 0, 0, &band, 1, ShapeSubtract,
+                            Unsorted);
+    XShapeCombineRectangles(display_, x->xid, ShapeBounding, 0, 0, spans.data(),
+                            static_cast<int>(spans.size()), ShapeUnion, YXSorted);
+  }
+
   bool Present(Window* w, const uint8_t* bgra, int width, int height, int stride,
                const RECT& dirty, uint8_t alpha) override {
     X11Window* x = Of(w);
     int dw = dirty.right - dirty.left;
     int dh = dirty.bottom - dirty.top;
     bool scale = x->depth == 32 && alpha != 255;
+    ShapeByAlpha(w, bgra, width, height, stride, dirty, alpha);
     if (XImage* image = ShmImage(x, width, height)) {
       auto* base = reinterpret_cast<uint8_t*>(image->data) +
                    static_cast<size_t>(dirty.top) * image->bytes_per_line + dirty.left * 4;
@@ -1302,6 +1383,9 @@ class X11Backend : public internal::NativeBackend {
   XIM xim_ = nullptr;
   bool shm_ = false;
   bool ime_callbacks_ = false;  // The input method reports composing.
+  Atom compositor_selection_ = 0;
+  bool compositor_ = false;
+  uint64_t compositor_checked_ = 0;
   std::map<int, Cursor> cursors_;
   std::map<::Window, HWND> xids_;
   std::map<::Window, std::unique_ptr<TextWindow>> tooltips_;
