@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ std::wstring ReadIniValue(std::string_view utf8,
                           std::wstring_view key) {
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
     utf8.remove_prefix(3);
-  const std::wstring text = ui::Utf8ToWide(utf8);
+  const std::wstring text = platform::Utf8ToWide(utf8);
   section = Trim(section);
   key = Trim(key);
   bool in_section = false;

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "shell/ini_reader.h"
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2)
@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t section_length = data[0] % 16;
   const size_t key_length = data[1] % 16;
   std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
-  const std::wstring section = ui::Utf8ToWide(rest.substr(0, section_length));
+  const std::wstring section = platform::Utf8ToWide(rest.substr(0, section_length));
   const std::wstring key =
-      ui::Utf8ToWide(rest.substr(std::min(rest.size(), section_length), key_length));
+      platform::Utf8ToWide(rest.substr(std::min(rest.size(), section_length), key_length));
   for (const auto& [s, k] : {std::pair{section, key}, std::pair{std::wstring(L"dskm"),
                                                                std::wstring(L"uid")}}) {
     const std::wstring value = ReadIniValue(rest, s, k);

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 extern char** environ;
 
@@ -37,7 +37,7 @@ pid_t SpawnUrlOpener(const std::wstring& url) {
   if (!IsWebAddress(url))
     return -1;
   std::string program = "xdg-open";
-  std::string argument = ui::WideToUtf8(url);
+  std::string argument = platform::WideToUtf8(url);
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = -1;
   if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)

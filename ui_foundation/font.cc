@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
 #include "ui_foundation/render/cairo_internal.h"
 #include "ui_foundation/render/pango_setup.h"
 
@@ -42,7 +43,7 @@ FontEntry::FontEntry(const std::wstring& face_name, int font_size, bool is_bold,
   static uint64_t next_serial = 0;
   serial = ++next_serial;
   description = pango_font_description_new();
-  pango_font_description_set_family(description, WideToUtf8(face).c_str());
+  pango_font_description_set_family(description, platform::WideToUtf8(face).c_str());
   pango_font_description_set_absolute_size(
       description, static_cast<double>(size > 0 ? size : kFallbackSize) * PANGO_SCALE);
   pango_font_description_set_weight(description,
@@ -96,7 +97,7 @@ int MissingGlyphs(const FontEntry& font, const std::wstring& text) {
   PangoContext* context = NewTextContext();
   PangoLayout* layout = pango_layout_new(context);
   pango_layout_set_font_description(layout, font.description);
-  const std::string utf8 = WideToUtf8(text);
+  const std::string utf8 = platform::WideToUtf8(text);
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
   const int missing = pango_layout_get_unknown_glyphs_count(layout);
   g_object_unref(layout);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 #include "ui_foundation/render/render_interfaces.h"
 #include "ui_foundation/shared_resources.h"
 
@@ -177,7 +177,7 @@ ImageInfo::~ImageInfo() = default;
 std::unique_ptr<ImageInfo> ImageInfo::LoadFromFile(const std::wstring& path,
                                                    IRenderFactory* factory) {
   DecodedImage decoded;
-  if (!DecodeImageFile(WideToUtf8(path), &decoded))
+  if (!DecodeImageFile(platform::WideToUtf8(path), &decoded))
     return nullptr;
   return FromDecodedImage(decoded, path, factory);
 }

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "ui_foundation/image_spec.h"
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::wstring text =
-      ui::Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
+      platform::Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
   ui::ImageSpec once;
   once.file = text;
   ui::ParseImageSpec(&once, text);

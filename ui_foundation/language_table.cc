@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 namespace ui {
 
@@ -61,7 +61,7 @@ void LanguageTable::LoadFromText(std::string_view utf8) {
 }
 
 void LanguageTable::AddLine(std::string_view raw) {
-  const std::wstring decoded = Utf8ToWide(raw);
+  const std::wstring decoded = platform::Utf8ToWide(raw);
   const std::wstring_view line = Trim(decoded);
   if (line.empty())
     return;

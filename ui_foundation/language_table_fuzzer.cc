@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ui_foundation/language_table.h"
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = text.find_first_of("=\n", start);
     if (end == std::string_view::npos)
       end = text.size();
-    const std::wstring id = ui::Utf8ToWide(text.substr(start, end - start));
+    const std::wstring id = platform::Utf8ToWide(text.substr(start, end - start));
     const std::wstring value = table.Text(id);
     if (value.size() > size)
       std::abort();

@@ -16,7 +16,7 @@
 #include <cwchar>
 #include <limits>
 
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 #include "ui_foundation/shared_resources.h"
 
 namespace ui {
@@ -235,7 +235,7 @@ bool MarkupDocument::ParseFile(const std::wstring& path) {
   std::wstring full = path;
   if (full.empty() || full[0] != L'/')
     full = SharedResources::ResourceDirectory() + path;
-  const int fd = ::open(WideToUtf8(full).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(platform::WideToUtf8(full).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return Fail(kErrorOpening, nullptr);
   struct stat info;
@@ -322,7 +322,7 @@ bool MarkupDocument::Refill() {
       }
     }
   }
-  decoded_end_ += DecodeUtf8(pending_, static_cast<size_t>(cut - pending_),
+  decoded_end_ += platform::DecodeUtf8(pending_, static_cast<size_t>(cut - pending_),
                              decoded_end_);
   pending_ = cut;
   std::wmemset(decoded_end_, 0, 4);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui_foundation/markup_document.h"
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same text handed over whole must read the same.
   ui::MarkupDocument whole;
-  std::wstring wide = ui::Utf8ToWide(bytes);
+  std::wstring wide = platform::Utf8ToWide(bytes);
   Check(whole.ParseText(wide.c_str()) == ok);
   Check(whole.ErrorMessage() == doc.ErrorMessage());
   Check(whole.ErrorContext() == doc.ErrorContext());

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 #include "ui_foundation/shared_resources.h"
 
 namespace ui {
@@ -279,7 +279,7 @@ TEST(MarkupDocumentTest, Utf8ParseMatchesWholeTextAtEveryCut) {
       const std::string bytes = std::string(shift, ' ') + *text;
       MarkupDocument pieces, whole;
       const bool ok = pieces.ParseUtf8(bytes.data(), bytes.size());
-      const std::wstring wide = Utf8ToWide(bytes);
+      const std::wstring wide = platform::Utf8ToWide(bytes);
       ASSERT_EQ(ok, whole.ParseText(wide.c_str())) << shift;
       ASSERT_EQ(ok, text == &good) << shift;
       ASSERT_EQ(pieces.ErrorMessage(), whole.ErrorMessage()) << shift;

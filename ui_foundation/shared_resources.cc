@@ -8,7 +8,7 @@
 #include "ui_foundation/image_info.h"
 #include "ui_foundation/image_spec.h"
 #include "ui_foundation/language_table.h"
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 #include "ui_foundation/render/render_factory_cairo.h"
 
 namespace ui {
@@ -230,7 +230,7 @@ std::wstring SharedResources::LanguageText(const std::wstring& id) {
 }
 
 bool SharedResources::LoadLanguageFile(const std::wstring& path) {
-  return state().language.LoadFromFile(WideToUtf8(path));
+  return state().language.LoadFromFile(platform::WideToUtf8(path));
 }
 
 IRenderFactory* SharedResources::RenderFactory() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 #include "ui_foundation/shared_resources.h"
 
 namespace {
@@ -31,7 +31,7 @@ uint32_t Reference(const std::wstring& digits) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::wstring text = ui::Utf8ToWide(bytes);
+  std::wstring text = platform::Utf8ToWide(bytes);
   uint32_t value = ui::SharedResources::ParseTextColor(text);
 
   ui::SharedResources::RegisterTextColor(L"fuzz", L"#00000000");

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ui_foundation/markup_document.h"
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -237,7 +237,7 @@ void BM_OurUtf8ToWide(benchmark::State& state) {
   std::vector<wchar_t> buffer(xml.size() + 1);
   for (auto _ : state) {
     Timed timed(state);
-    benchmark::DoNotOptimize(ui::DecodeUtf8(xml.data(), xml.size(), buffer.data()));
+    benchmark::DoNotOptimize(platform::DecodeUtf8(xml.data(), xml.size(), buffer.data()));
     benchmark::ClobberMemory();
   }
   Done(state, xml);

@@ -81,9 +81,6 @@ void SetSourceColor(cairo_t* cr, uint32_t color);
 // Alpha after the fade rule: alpha * fade / 255 below 255, unchanged at 255.
 uint32_t FadeColor(uint32_t color, uint8_t fade);
 
-// Native wide text to UTF-8; invalid code points become U+FFFD.
-std::string WideToUtf8(const std::wstring& text);
-
 }  // namespace ui
 
 #endif  // UI_FOUNDATION_RENDER_CAIRO_INTERNAL_H_

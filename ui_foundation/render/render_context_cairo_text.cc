@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/utf8.h"
 #include "ui_foundation/font.h"
 #include "ui_foundation/render/cairo_internal.h"
 #include "ui_foundation/render/render_context_cairo.h"
@@ -54,7 +55,7 @@ void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstrin
   }
   if (!request.wrap && !request.ellipsize)
     request.width = -1;  // Unwrapped lines are aligned below, not by Pango.
-  const TextBlock& block = text_->Get(WideToUtf8(text), font, request);
+  const TextBlock& block = text_->Get(platform::WideToUtf8(text), font, request);
 
   double text_height = block.height;
   if (line_limit && !single_line)
@@ -120,7 +121,7 @@ platform::RECT RenderContext_Cairo::MeasureText(const std::wstring& text,
     request.width = width;
     request.wrap = true;
   }
-  const TextBlock& block = text_->Get(WideToUtf8(text), font, request);
+  const TextBlock& block = text_->Get(platform::WideToUtf8(text), font, request);
   double measured_width = block.width;
   double measured_height = block.height;
   const double x = block.x, y = block.y;

@@ -1,14 +1,14 @@
 // UTF-8 to and from the program's wide text (wchar_t holds one code point).
 // Invalid input never stops a conversion: each maximal invalid subsequence
 // becomes one U+FFFD, so bad bytes stay visible instead of vanishing.
-#ifndef UI_FOUNDATION_MARKUP_UTF8_H_
-#define UI_FOUNDATION_MARKUP_UTF8_H_
+#ifndef PLATFORM_UTF8_H_
+#define PLATFORM_UTF8_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace platform {
 
 inline constexpr wchar_t kReplacementCharacter = 0xFFFD;
 
@@ -22,6 +22,6 @@ std::wstring Utf8ToWide(std::string_view utf8);
 // Encodes |wide| as UTF-8; surrogates and values above U+10FFFF become U+FFFD.
 std::string WideToUtf8(std::wstring_view wide);
 
-}  // namespace ui
+}  // namespace platform
 
-#endif  // UI_FOUNDATION_MARKUP_UTF8_H_
+#endif  // PLATFORM_UTF8_H_

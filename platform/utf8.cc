@@ -1,4 +1,4 @@
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace ui {
+namespace platform {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::string WideToUtf8(std::wstring_view wide) {
   return out;
 }
 
-}  // namespace ui
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "ui_foundation/markup_utf8.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace ui {
+namespace platform {
 namespace {
 
 struct DecodeCase {
@@ -60,4 +60,4 @@ TEST(MarkupUtf8Test, EncodesAndRoundTrips) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace platform
