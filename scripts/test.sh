@@ -19,5 +19,9 @@ ctest --preset debug -j "$jobs"
 run_preset asan
 ctest --preset asan -j "$jobs"
 
-run_preset tsan
-ctest --preset tsan -j "$jobs" -L task_runtime
+# ThreadSanitizer: the task runtime and the headless port it runs on.
+cmake --preset tsan >/dev/null
+tsan_filter=(-L "task_runtime|platform" -LE x11)
+mapfile -t tsan_tests < <(ctest --preset tsan -N "${tsan_filter[@]}" | awk '/Test +#/ {print $3}')
+cmake --build --preset tsan -j "$jobs" --target "${tsan_tests[@]}"
+ctest --preset tsan -j "$jobs" "${tsan_filter[@]}"
