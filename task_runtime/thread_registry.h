@@ -18,6 +18,9 @@ namespace nbase {
 class FrameworkThread;
 class MessageLoopProxy;
 
+// The UI thread's id: the one thread every part of the program posts to.
+inline constexpr int kUiThreadId = 0;
+
 class ThreadRegistry {
  public:
   ThreadRegistry() = delete;
