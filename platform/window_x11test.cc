@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -394,6 +395,42 @@ TEST_F(WindowX11Test, OwnedWindowStaysAboveItsOwner) {
     EXPECT_TRUE(WaitFor([] { return ScreenPixel(350, 250) == 0xE0C000u; }))
         << std::hex << ScreenPixel(350, 250);
     EXPECT_TRUE(WaitFor([] { return ScreenPixel(150, 150) == 0x203040u; }));
+  }
+}
+
+TEST_F(WindowX11Test, TitleReachesBothNameProperties) {
+  HWND hwnd = Make({100, 100, 200, 200}, 0xFF808080);
+  const wchar_t* kTitles[] = {L"Duskmere", L"\u6e38\u620f Duskmere \u00e9t\u00e9", L""};
+  const char* kUtf8[] = {"Duskmere", "\xe6\xb8\xb8\xe6\x88\x8f Duskmere \xc3\xa9t\xc3\xa9", ""};
+  for (size_t i = 0; i < std::size(kTitles); ++i) {
+    ASSERT_TRUE(SetWindowTextW(hwnd, kTitles[i]));
+    EXPECT_TRUE(WaitFor([&] {
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      std::string name;
+      if (XGetWindowProperty(display(), Xid(hwnd), XInternAtom(display(), "_NET_WM_NAME", False),
+                             0, 1024, False, AnyPropertyType, &type, &format, &n, &after,
+                             &data) == Success &&
+          data) {
+        name.assign(reinterpret_cast<char*>(data), n);
+      }
+      if (data)
+        XFree(data);
+      return name == kUtf8[i];
+    })) << i;
+    // The legacy name decodes to the same text.
+    XTextProperty property{};
+    ASSERT_TRUE(XGetWMName(display(), Xid(hwnd), &property));
+    char** list = nullptr;
+    int count = 0;
+    ASSERT_GE(Xutf8TextPropertyToTextList(display(), &property, &list, &count), Success);
+    std::string legacy = count > 0 ? list[0] : "";
+    EXPECT_EQ(legacy, kUtf8[i]) << i;
+    if (list)
+      XFreeStringList(list);
+    XFree(property.value);
   }
 }
 

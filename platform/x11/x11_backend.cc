@@ -496,13 +496,24 @@ class X11Backend : public internal::NativeBackend {
     XFlush(display_);
   }
 
+  // WM_NAME is Latin-1 or compound text, not UTF-8: converted for window
+  // managers and pagers that read only it.
+  void SetLegacyName(::Window xid, const std::string& utf8) {
+    XTextProperty property{};
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    if (Xutf8TextListToTextProperty(display_, list, 1, XStdICCTextStyle, &property) >= Success) {
+      XSetWMName(display_, xid, &property);
+      XFree(property.value);
+    }
+  }
+
   void ApplyTitle(Window* w) override {
     std::string title = ToUtf8(w->text);
     X11Window* x = Of(w);
     XChangeProperty(display_, x->xid, net_wm_name_, utf8_, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()),
                     static_cast<int>(title.size()));
-    XStoreName(display_, x->xid, title.c_str());
+    SetLegacyName(x->xid, title);
   }
 
   // Click-through windows stay out of the window manager's hands: its frame
@@ -999,7 +1010,7 @@ class X11Backend : public internal::NativeBackend {
     XChangeProperty(display_, box.xid, net_wm_name_, utf8_, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()),
                     static_cast<int>(title.size()));
-    XStoreName(display_, box.xid, title.c_str());
+    SetLegacyName(box.xid, title);
     Atom protocols = wm_delete_;
     XSetWMProtocols(display_, box.xid, &protocols, 1);
     // Only moving and closing: no minimise or maximise buttons on the frame.
