@@ -15,6 +15,7 @@
 
 // After everything else: X11's macros clash with names above.
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 
 namespace platform {
 namespace {
@@ -72,20 +73,27 @@ int DarkPixels(const std::vector<uint32_t>& pixels) {
   return found;
 }
 
-// A window named `name`, at any depth below the root.
+// A window whose _NET_WM_NAME is `name`, at any depth below the root.
 ::Window FindWindowNamed(Display* display, ::Window parent, const char* name, int depth = 0) {
   ::Window r, p, *children = nullptr;
   unsigned n;
   if (depth > 3 || !XQueryTree(display, parent, &r, &p, &children, &n))
     return 0;
   ::Window found = 0;
+  Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
   for (unsigned i = 0; i < n && !found; ++i) {
-    char* window_name = nullptr;
-    if (XFetchName(display, children[i], &window_name) && window_name) {
-      if (std::strcmp(window_name, name) == 0)
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], net_wm_name, 0, 256, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (std::string(reinterpret_cast<char*>(data), count) == name)
         found = children[i];
-      XFree(window_name);
     }
+    if (data)
+      XFree(data);
     if (!found)
       found = FindWindowNamed(display, children[i], name, depth + 1);
   }
@@ -553,6 +561,15 @@ TEST_F(WindowX11Test, MessageBoxIsModalCentredOnItsOwnerAndDismissedByOk) {
       XTestFakeButtonEvent(d, 1, True, CurrentTime);
       XTestFakeButtonEvent(d, 1, False, CurrentTime);
       XSync(d, False);
+    }
+    if (!box) {
+      // Not found: dismiss it from the keyboard all the same, so the test ends.
+      for (int i = 0; i < 3; ++i) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, CurrentTime);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
     }
     XCloseDisplay(d);
   });
