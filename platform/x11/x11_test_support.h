@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -41,6 +42,8 @@ inline int HighWord(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF);
 class X11Test : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
+    // Progress shows even when the test is killed for taking too long.
+    setvbuf(stdout, nullptr, _IONBF, 0);
     ASSERT_TRUE(InitializeBackend(Backend::kX11)) << "no X server";
     if (!display_)
       display_ = XOpenDisplay(nullptr);
@@ -112,9 +115,11 @@ class X11Test : public ::testing::Test {
     return layered ? colour : (colour & 0xFFFFFF);
   }
 
+  // Dispatches what is queued, up to a bound: an endless stream of messages
+  // (a fault) then fails the deadline of WaitFor instead of hanging the test.
   void Pump() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
