@@ -249,9 +249,11 @@ TEST_F(WindowX11Test, MaximiseFillsTheWorkAreaAndRestoreReturns) {
   log_.clear();
   ShowWindow(hwnd, SW_RESTORE);
   EXPECT_FALSE(IsZoomed(hwnd));
-  EXPECT_TRUE(WaitFor([&] { return ServerRect(hwnd) == (RECT{150, 120, 450, 320}); }));
-  GetWindowRect(hwnd, &r);
-  EXPECT_EQ(r, (RECT{150, 120, 450, 320}));
+  // A window manager may first answer with the maximised geometry still.
+  EXPECT_TRUE(WaitFor([&] {
+    GetWindowRect(hwnd, &r);
+    return ServerRect(hwnd) == (RECT{150, 120, 450, 320}) && r == (RECT{150, 120, 450, 320});
+  }));
   sizes = Of(hwnd, WM_SIZE);
   ASSERT_FALSE(sizes.empty());
   EXPECT_EQ(sizes.back().wparam, SIZE_RESTORED);
