@@ -74,17 +74,25 @@ void ForgetWindowsOfThread(std::thread::id thread) {
 bool NextPaintMessage(std::thread::id thread, HWND hwnd, UINT min, UINT max, MSG* msg) {
   if (!(min == 0 && max == 0) && !(WM_PAINT >= min && WM_PAINT <= max))
     return false;
-  for (auto& window : WindowsOfThread(thread)) {
-    if (window->needs_paint && (!hwnd || hwnd == window->hwnd)) {
-      *msg = MSG{};
-      msg->hwnd = window->hwnd;
-      msg->message = WM_PAINT;
-      msg->time = static_cast<DWORD>(NowMs());
-      msg->pt = CurrentBackend()->CursorPos();
-      return true;
+  // Every peek comes here: scan in place rather than copy the thread's windows.
+  HWND found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_table_mu);
+    for (auto& [handle, window] : Table()) {
+      if (window->thread == thread && window->needs_paint && (!hwnd || hwnd == handle)) {
+        found = handle;
+        break;
+      }
     }
   }
-  return false;
+  if (!found)
+    return false;
+  *msg = MSG{};
+  msg->hwnd = found;
+  msg->message = WM_PAINT;
+  msg->time = static_cast<DWORD>(NowMs());
+  msg->pt = CurrentBackend()->CursorPos();
+  return true;
 }
 
 bool ThreadHasPaint(std::thread::id thread) {

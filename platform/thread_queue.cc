@@ -263,6 +263,19 @@ void ThreadQueue::PollSources(int timeout_ms) {
   }
 }
 
+void ThreadQueue::SpinForSignal() {
+  // Work often follows within microseconds (a reply, the next task of a
+  // burst); catching it here spares a sleep and a wake-up in the kernel.
+  constexpr int kSpins = 2000;
+  for (int i = 0; i < kSpins; ++i) {
+    if (signalled_.load(std::memory_order_relaxed))
+      return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 bool ThreadQueue::Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
   DeliverSentMessages();
   PollSources(0);
@@ -355,6 +368,8 @@ DWORD ThreadQueue::Wait(DWORD timeout_ms, DWORD wake_mask, DWORD flags) {
       left = timer_in;
     int poll_ms = left < 0 ? -1
                            : static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
+    if (poll_ms != 0)
+      SpinForSignal();
     PollSources(poll_ms);
   }
 }

@@ -168,6 +168,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Runs the watch callbacks of readable descriptors; waits up to timeout_ms
   // (-1: no limit) for the event descriptor or a watched one. Owning thread.
   void PollSources(int timeout_ms);
+  // Before sleeping: waits a little for a signal without leaving user space.
+  void SpinForSignal();
   // Under mu_: kinds present now, and records newly due timers in changed_.
   UINT PresentLocked(uint64_t now);
   // Under mu_: milliseconds to the next timer, -1 for none.
