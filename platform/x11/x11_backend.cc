@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/utf8.h"
 #include "platform/x11/x11_text.h"
 
 namespace platform::x11 {
@@ -40,49 +41,6 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 }
 
 std::atomic<bool> g_use_shm{true};
-
-std::string ToUtf8(const std::wstring& text) {
-  std::string out;
-  for (wchar_t wc : text) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::wstring FromUtf8(const char* s, int n) {
-  std::wstring out;
-  for (int i = 0; i < n;) {
-    auto c = static_cast<unsigned char>(s[i]);
-    uint32_t cp;
-    int len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c >> 5) == 6) { cp = c & 0x1F; len = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; len = 3; }
-    else { cp = c & 0x07; len = 4; }
-    if (i + len > n)
-      break;
-    for (int k = 1; k < len; ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out += static_cast<wchar_t>(cp);
-    i += len;
-  }
-  return out;
-}
 
 class X11Backend;
 
@@ -339,7 +297,7 @@ class X11Backend : public internal::NativeBackend {
       } else if (draw->text->string.multi_byte) {
         // Our locale is UTF-8 (see CreateX11Backend).
         const char* mb = draw->text->string.multi_byte;
-        inserted = FromUtf8(mb, static_cast<int>(std::strlen(mb)));
+        inserted = Utf8ToWide(mb);
       }
     }
     text.replace(first, length, inserted);
@@ -508,7 +466,7 @@ class X11Backend : public internal::NativeBackend {
   }
 
   void ApplyTitle(Window* w) override {
-    std::string title = ToUtf8(w->text);
+    std::string title = WideToUtf8(w->text);
     X11Window* x = Of(w);
     XChangeProperty(display_, x->xid, net_wm_name_, utf8_, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()),
@@ -1006,7 +964,7 @@ class X11Backend : public internal::NativeBackend {
     int y = (area.top + area.bottom - height) / 2;
     box.centre_on = area;
     box.xid = MakeTextWindow(box.picture, x, y, false);
-    std::string title = ToUtf8(caption);
+    std::string title = WideToUtf8(caption);
     XChangeProperty(display_, box.xid, net_wm_name_, utf8_, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()),
                     static_cast<int>(title.size()));
@@ -1268,7 +1226,7 @@ class X11Backend : public internal::NativeBackend {
           } else {
             n = XLookupString(&e.xkey, buffer, sizeof(buffer), &ignored, nullptr);
           }
-          text = FromUtf8(buffer, std::max(0, n));
+          text = Utf8ToWide(std::string_view(buffer, static_cast<size_t>(std::max(0, n))));
           // Control characters come from the key itself (Return, Tab, Backspace).
           text.erase(std::remove_if(text.begin(), text.end(),
                                     [](wchar_t c) { return c < 0x20 && c != L'\r' && c != L'\t' && c != 8 && c != 27; }),

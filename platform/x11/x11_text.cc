@@ -5,37 +5,14 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace platform::x11 {
 
 namespace {
 
 // Sans resolves through fontconfig to a face that covers CJK where one is installed.
 constexpr char kFont[] = "Sans 10";
-
-std::string ToUtf8(const std::wstring& text) {
-  std::string out;
-  for (wchar_t wc : text) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-      c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 PangoLayout* MakeLayout(cairo_t* cr, const std::wstring& text, int wrap_width) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -46,7 +23,7 @@ PangoLayout* MakeLayout(cairo_t* cr, const std::wstring& text, int wrap_width) {
     pango_layout_set_width(layout, wrap_width * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
-  std::string utf8 = ToUtf8(text);
+  std::string utf8 = WideToUtf8(text);
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
   return layout;
 }
