@@ -22,7 +22,7 @@ class WindowTest : public ::testing::Test {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<intptr_t>(self));
     }
     if (self) {
-      self->log.push_back({hwnd, message, wparam, lparam});
+      self->log.push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
       if (self->answer) {
         LRESULT result;
         if (self->answer(hwnd, message, wparam, lparam, &result))

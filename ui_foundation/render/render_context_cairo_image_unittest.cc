@@ -147,8 +147,9 @@ TEST(DrawImageTest, TilingOneAxisStretchesTheOther) {
         const uint32_t got = PixelAt(context.get(), x, y);
         if (c.tile_x) {
           EXPECT_EQ(got & 0xFF, (x % 12) * 20u) << x;  // Repeats across.
-          if (y < 11 || y > 13)                       // Stretched 12 -> 24 down.
+          if (y < 11 || y > 13) {  // Stretched 12 -> 24 down.
             EXPECT_EQ((got >> 8) & 0xFF, y < 12 ? 0xFFu : 0u) << x << "," << y;
+          }
         } else {
           EXPECT_EQ((got >> 8) & 0xFF, (y % 12) < 6 ? 0xFFu : 0u) << y;  // Repeats down.
         }
