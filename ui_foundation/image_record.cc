@@ -19,15 +19,15 @@ void ImageRecord::ResetPlayback() {
 
 void ImageRecord::SetImageString(const std::wstring& text) {
   ResetPlayback();
-  spec_ = ImageSpec();
+  image_spec_ = ImageSpec();
   image_string_ = text;
-  spec_.file = text;
-  ParseImageSpec(&spec_, text);
+  image_spec_.file = text;
+  ParseImageSpec(&image_spec_, text);
 }
 
 void ImageRecord::Clear() {
   ResetPlayback();
-  spec_ = ImageSpec();
+  image_spec_ = ImageSpec();
   image_string_.clear();
 }
 
@@ -65,11 +65,11 @@ void ImageRecord::AdvanceFrame() {
 }
 
 bool ImageRecord::ContinuePlay() const {
-  if (spec_.play_count < 0)
+  if (image_spec_.play_count < 0)
     return true;
-  if (spec_.play_count == 0)
+  if (image_spec_.play_count == 0)
     return playing_;
-  return cycle_count_ < spec_.play_count;
+  return cycle_count_ < image_spec_.play_count;
 }
 
 }  // namespace ui

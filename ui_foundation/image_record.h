@@ -1,5 +1,5 @@
 // One picture of a control (its background, or the image of a state): the
-// attribute string as written, its parsed spec, the shared decoded picture
+// attribute string as written, its parsed ImageSpec, the shared decoded picture
 // once the control has loaded it, and the animation position. Owned by the
 // control; UI thread only.
 #ifndef UI_FOUNDATION_IMAGE_RECORD_H_
@@ -22,15 +22,15 @@ class ImageRecord {
   ~ImageRecord();
 
   // Drops the picture and the animation position, then takes |text| as the
-  // image string: the spec starts from its defaults with |text| as its file
+  // image string: the ImageSpec starts from its defaults with |text| as its file
   // and takes the key='value' pairs of |text| over that.
   void SetImageString(const std::wstring& text);
-  // Empties the record (spec defaults, empty string and file), so that a
+  // Empties the record (ImageSpec defaults, empty string and file), so that a
   // picture that failed to load is not tried again.
   void Clear();
 
   const std::wstring& image_string() const { return image_string_; }
-  const ImageSpec& spec() const { return spec_; }
+  const ImageSpec& image_spec() const { return image_spec_; }
 
   const std::shared_ptr<ImageInfo>& picture() const { return picture_; }
   void set_picture(std::shared_ptr<ImageInfo> picture) { picture_ = std::move(picture); }
@@ -60,7 +60,7 @@ class ImageRecord {
   void ResetPlayback();
 
   std::wstring image_string_;
-  ImageSpec spec_;
+  ImageSpec image_spec_;
   std::shared_ptr<ImageInfo> picture_;
   int current_frame_ = 0;
   int cycle_count_ = 0;

@@ -40,7 +40,7 @@ TEST_F(ImageRecordTest, SetImageStringStartsFromDefaults) {
   EXPECT_EQ(record.image_string(), L"b.png");
   ImageSpec expected;
   expected.file = L"b.png";
-  EXPECT_EQ(record.spec(), expected);
+  EXPECT_EQ(record.image_spec(), expected);
   EXPECT_EQ(record.picture(), nullptr);
   EXPECT_EQ(record.current_frame(), 0);
   EXPECT_EQ(record.cycle_count(), 0);
@@ -48,8 +48,8 @@ TEST_F(ImageRecordTest, SetImageStringStartsFromDefaults) {
 
   // Pairs without a file keep the whole string as the file name.
   record.SetImageString(L"corner='1,1,1,1'");
-  EXPECT_EQ(record.spec().file, L"corner='1,1,1,1'");
-  EXPECT_EQ(record.spec().corner, (platform::RECT{1, 1, 1, 1}));
+  EXPECT_EQ(record.image_spec().file, L"corner='1,1,1,1'");
+  EXPECT_EQ(record.image_spec().corner, (platform::RECT{1, 1, 1, 1}));
 }
 
 TEST_F(ImageRecordTest, ClearForgetsEverything) {
@@ -58,7 +58,7 @@ TEST_F(ImageRecordTest, ClearForgetsEverything) {
   record.set_picture(Picture({}));
   record.Clear();
   EXPECT_EQ(record.image_string(), L"");
-  EXPECT_EQ(record.spec(), ImageSpec());
+  EXPECT_EQ(record.image_spec(), ImageSpec());
   EXPECT_EQ(record.picture(), nullptr);
   EXPECT_EQ(record.CurrentBitmap(), nullptr);
 }
