@@ -37,6 +37,8 @@ namespace nbase {
 
 class MessageLoopProxy;
 
+inline constexpr size_t kCacheLineSize = 64;
+
 struct QueuedTask {
   TimeTicks due_time = 0;    // 0: as soon as possible
   int32_t order_number = 0;  // set on entry into the delayed queue
@@ -150,12 +152,14 @@ class MessageLoop : public MessagePump::Delegate {
   std::shared_ptr<MessagePump> pump_;
   bool nestable_tasks_allowed_ = true;
 
-  SpinLock incoming_lock_;
+  // Posting threads write this block for every task; the cache-line
+  // alignment keeps the loop thread's own fields off its line.
+  alignas(kCacheLineSize) SpinLock incoming_lock_;
   std::vector<QueuedTask> incoming_queue_;  // guarded by incoming_lock_
   bool closed_ = false;                     // guarded by incoming_lock_
 
   // FIFO: consumed from work_head_; empty once work_head_ reaches the end.
-  std::vector<QueuedTask> work_queue_;
+  alignas(kCacheLineSize) std::vector<QueuedTask> work_queue_;
   size_t work_head_ = 0;
   std::vector<QueuedTask> deferred_queue_;
   size_t deferred_head_ = 0;

@@ -67,6 +67,15 @@ void WinUIMessagePump::WakeAtTime(TimeTicks time) {
   // Restarting the same timer id replaces its period.
   SetTimer(message_hwnd_, timer_id(), TimerPeriodForDelay(CurrentDelayMs()),
            nullptr);
+  timer_armed_ = true;
+}
+
+void WinUIMessagePump::StopTimer() {
+  // Most passes have no timer to stop; spare the queue a call for them.
+  if (!timer_armed_)
+    return;
+  KillTimer(message_hwnd_, timer_id());
+  timer_armed_ = false;
 }
 
 void WinUIMessagePump::PumpLoop() {
@@ -88,7 +97,7 @@ void WinUIMessagePump::PumpLoop() {
 
     more_work |= delegate->RunDueDelayedWork(&delayed_work_time_);
     if (more_work && delayed_work_time_ == 0)
-      KillTimer(message_hwnd_, timer_id());
+      StopTimer();
     if (state_->quit_requested)
       break;
     if (more_work)
@@ -169,7 +178,7 @@ void WinUIMessagePump::HandleWorkMessage() {
 }
 
 void WinUIMessagePump::HandleTimerMessage() {
-  KillTimer(message_hwnd_, timer_id());
+  StopTimer();
   if (!state_)
     return;
   state_->delegate->RunDueDelayedWork(&delayed_work_time_);

@@ -88,11 +88,14 @@ class WinUIMessagePump : public WinMessagePump {
   void HandleWorkMessage();
   void HandleTimerMessage();
   void SleepUntilWork();
+  // Kills the pump's timer if it is running.
+  void StopTimer();
   platform::UINT_PTR timer_id() const {
     return reinterpret_cast<platform::UINT_PTR>(this);
   }
 
   platform::HWND message_hwnd_ = nullptr;
+  bool timer_armed_ = false;  // Since the last WakeAtTime, not yet killed.
   ObserverList<UIObserver> observers_;
 };
 
