@@ -2,6 +2,7 @@
 // all draw the same way, are prepared once at their destination size and
 // kept with the bitmap, so that repainting a window costs plain blits.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,8 +25,10 @@ bool Intersects(const RECT& a, const RECT& b) {
 }
 
 std::string RectKey(const RECT& r) {
-  return std::to_string(r.left) + ',' + std::to_string(r.top) + ',' +
-         std::to_string(r.right) + ',' + std::to_string(r.bottom);
+  char text[64];
+  const int n = std::snprintf(text, sizeof(text), "%d,%d,%d,%d", r.left, r.top, r.right,
+                              r.bottom);
+  return std::string(text, static_cast<size_t>(n));
 }
 
 enum class MiddleMode { kStretch, kTileBoth, kTileX, kTileY };
@@ -71,8 +74,12 @@ cairo_surface_t* ScaledCopy(BitmapRecord* bitmap, const RECT& source, int width,
 // new surface that |*made| receives and the caller destroys.
 cairo_surface_t* PreparedPiece(BitmapRecord* bitmap, const RECT& source, int width,
                                int height, bool keep, cairo_surface_t** made) {
-  std::string key =
-      "p" + RectKey(source) + ':' + std::to_string(width) + 'x' + std::to_string(height);
+  std::string key = "p";
+  key += RectKey(source);
+  key += ':';
+  key += std::to_string(width);
+  key += 'x';
+  key += std::to_string(height);
   if (DerivedSurface* found = bitmap->FindDerived(key))
     return found->surface;
   cairo_surface_t* surface = ScaledCopy(bitmap, source, width, height);
@@ -225,10 +232,18 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
   if (whole && !all_blend)
     whole = fade == 255 && grid.bitmap->IsOpaque(source_rect);
   if (whole) {
-    std::string key = "n" + RectKey(source_rect) + ':' + RectKey(corners) + ':' +
-                      RectKey(dest_corners) + ':' +
-                      std::to_string(W(dest_rect)) + 'x' + std::to_string(H(dest_rect)) +
-                      ':' + std::to_string(static_cast<int>(grid.mode));
+    std::string key = "n";
+    key += RectKey(source_rect);
+    key += ':';
+    key += RectKey(corners);
+    key += ':';
+    key += RectKey(dest_corners);
+    key += ':';
+    key += std::to_string(W(dest_rect));
+    key += 'x';
+    key += std::to_string(H(dest_rect));
+    key += ':';
+    key += std::to_string(static_cast<int>(grid.mode));
     DerivedSurface* composed = grid.bitmap->FindDerived(key);
     if (!composed) {
       cairo_surface_t* surface =
