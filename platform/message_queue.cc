@@ -71,20 +71,44 @@ void ForgetWindowsOfThread(std::thread::id thread) {
   }
 }
 
-bool NextPaintMessage(std::thread::id thread, HWND hwnd, UINT min, UINT max, MSG* msg) {
-  if (!(min == 0 && max == 0) && !(WM_PAINT >= min && WM_PAINT <= max))
-    return false;
-  // Every peek comes here: scan in place rather than copy the thread's windows.
+namespace {
+
+// Whether some window may need painting. Peeks test it before taking the
+// table lock; it is cleared before a scan and set again when the scan finds
+// one, so a window invalidated meanwhile is never missed.
+std::atomic<bool> g_paint_maybe_pending{false};
+
+// The first window of |thread| that needs painting and passes |hwnd|, or null.
+HWND FindPaintPending(std::thread::id thread, HWND hwnd) {
+  if (!g_paint_maybe_pending.exchange(false, std::memory_order_acq_rel))
+    return nullptr;
   HWND found = nullptr;
+  bool any = false;
   {
     std::lock_guard<std::mutex> lock(g_table_mu);
     for (auto& [handle, window] : Table()) {
-      if (window->thread == thread && window->needs_paint && (!hwnd || hwnd == handle)) {
+      if (!window->needs_paint)
+        continue;
+      any = true;
+      if (window->thread == thread && (!hwnd || hwnd == handle)) {
         found = handle;
         break;
       }
     }
   }
+  if (any)
+    g_paint_maybe_pending.store(true, std::memory_order_release);
+  return found;
+}
+
+}  // namespace
+
+void NotePaintPending() { g_paint_maybe_pending.store(true, std::memory_order_release); }
+
+bool NextPaintMessage(std::thread::id thread, HWND hwnd, UINT min, UINT max, MSG* msg) {
+  if (!(min == 0 && max == 0) && !(WM_PAINT >= min && WM_PAINT <= max))
+    return false;
+  HWND found = FindPaintPending(thread, hwnd);
   if (!found)
     return false;
   *msg = MSG{};
@@ -95,14 +119,7 @@ bool NextPaintMessage(std::thread::id thread, HWND hwnd, UINT min, UINT max, MSG
   return true;
 }
 
-bool ThreadHasPaint(std::thread::id thread) {
-  std::lock_guard<std::mutex> lock(g_table_mu);
-  for (auto& [hwnd, window] : Table()) {
-    if (window->thread == thread && window->needs_paint)
-      return true;
-  }
-  return false;
-}
+bool ThreadHasPaint(std::thread::id thread) { return FindPaintPending(thread, nullptr) != nullptr; }
 
 LRESULT CallProc(const std::shared_ptr<Window>& window, UINT message, WPARAM wparam,
                  LPARAM lparam) {

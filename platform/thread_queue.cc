@@ -145,6 +145,7 @@ LRESULT ThreadQueue::SendFromOtherThread(const std::shared_ptr<Window>& target,
     if (!receiver->alive_)
       return 0;
     receiver->sent_.push_back(sent);
+    receiver->has_sent_.store(true, std::memory_order_release);
     receiver->changed_ |= QS_SENDMESSAGE;
   }
   receiver->Signal();
@@ -174,12 +175,16 @@ void ThreadQueue::Complete(const std::shared_ptr<SentMessage>& sent, LRESULT res
 
 bool ThreadQueue::DeliverSentMessages() {
   bool delivered = false;
+  if (!has_sent_.load(std::memory_order_acquire))
+    return false;
   for (;;) {
     std::shared_ptr<SentMessage> sent;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (sent_.empty())
+      if (sent_.empty()) {
+        has_sent_.store(false, std::memory_order_relaxed);
         break;
+      }
       sent = sent_.front();
       sent_.pop_front();
     }

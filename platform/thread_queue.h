@@ -79,6 +79,8 @@ LRESULT CallProc(const std::shared_ptr<Window>& window, UINT message, WPARAM wpa
 // validates it), and whether there is one.
 bool NextPaintMessage(std::thread::id thread, HWND hwnd, UINT min, UINT max, MSG* msg);
 bool ThreadHasPaint(std::thread::id thread);
+// Called after a window's needs_paint became true.
+void NotePaintPending();
 
 // Removes the windows of a thread that ended, without calling their procedures
 // (the thread's objects are gone).
@@ -184,6 +186,8 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
 
   std::mutex mu_;
   std::deque<std::shared_ptr<SentMessage>> sent_;
+  // Mirrors !sent_.empty() (written under mu_) so that peeks skip the lock.
+  std::atomic<bool> has_sent_{false};
   std::deque<MSG> posted_;
   std::deque<MSG> input_;
   bool quit_ = false;

@@ -383,6 +383,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL /*erase*/) {
     return 1;
   w->update_rect = w->needs_paint ? Union(w->update_rect, area) : area;
   w->needs_paint = true;
+  internal::NotePaintPending();
   if (w->thread != std::this_thread::get_id())
     w->queue->Signal();
   return 1;
