@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
+# Includes point down the library stack.
+python3 scripts/check-includes.py
+
 run_preset() {
   local preset=$1; shift
   cmake --preset "$preset" >/dev/null
