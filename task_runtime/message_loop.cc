@@ -37,7 +37,6 @@ MessageLoop::MessageLoop()
 
 MessageLoop::MessageLoop(Type type, std::shared_ptr<MessagePump> pump)
     : type_(type), pump_(std::move(pump)) {
-  previous_current_ = g_current_loop;
   g_current_loop = this;
   proxy_ = MessageLoopProxy::Create(this);
 }
@@ -58,8 +57,10 @@ MessageLoop::~MessageLoop() {
   proxy_->DetachLoop();
   proxy_.reset();
 
+  // Another loop created on this thread later may be current, or this one
+  // may have outlived a loop created before it: only our own entry goes.
   if (g_current_loop == this)
-    g_current_loop = previous_current_;
+    g_current_loop = nullptr;
 
   // From here on posts are refused, so what is left can be freed without a
   // destructor posting into a queue that is going away.

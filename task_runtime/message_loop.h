@@ -171,7 +171,6 @@ class MessageLoop : public MessagePump::Delegate {
   ObserverList<DestructionObserver> destruction_observers_;
 
   std::shared_ptr<MessageLoopProxy> proxy_;
-  MessageLoop* previous_current_ = nullptr;
 };
 
 }  // namespace nbase

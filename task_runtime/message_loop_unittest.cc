@@ -246,6 +246,16 @@ TEST(MessageLoopProxyTest, ProxyAfterLoopDeathRefusesEverything) {
   EXPECT_EQ(2, token.use_count());
 }
 
+TEST(MessageLoopTest, LoopsDestroyedOutOfOrderLeaveNoFreedLoopCurrent) {
+  auto first = std::make_unique<MessageLoop>();
+  auto second = std::make_unique<MessageLoop>();
+  EXPECT_EQ(second.get(), MessageLoop::ForCurrentThread());
+  first.reset();
+  EXPECT_EQ(second.get(), MessageLoop::ForCurrentThread());
+  second.reset();
+  EXPECT_EQ(nullptr, MessageLoop::ForCurrentThread());
+}
+
 TEST(MessageLoopProxyTest, IsOnLoopThreadOnlyOnTheLoopsThread) {
   MessageLoop loop;
   auto proxy = loop.GetProxy();
