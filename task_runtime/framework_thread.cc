@@ -146,6 +146,9 @@ void FrameworkThread::ThreadBody() {
       loop_ = nullptr;
       stopping_ = false;
     }
+    // While the whole loop lives: a derived loop's own part goes first in
+    // its destructor, and posters must find the loop detached by then.
+    loop->Shutdown();
     loop.reset();
   }
   if (loop_type_ == kCustomLoop)

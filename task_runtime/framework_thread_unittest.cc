@@ -1,7 +1,10 @@
 #include "task_runtime/framework_thread.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +216,100 @@ TEST(FrameworkThreadTest, CustomLoopFactoryAndMissingFactory) {
 
   FrameworkThread bare("bare");
   EXPECT_FALSE(bare.Start(kCustomLoop));  // no factory: no loop, clear failure
+}
+
+TEST(FrameworkThreadTest, PostsRacingTheLoopsDestructionReachALiveLoopOrFail) {
+  for (LoopType type : {kDefaultLoop, kUiLoop, kIoLoop}) {
+    FrameworkThread thread("racing");
+    ASSERT_TRUE(thread.Start(type));
+    auto proxy = thread.message_loop_proxy();
+    ASSERT_TRUE(proxy);
+    std::atomic<int> ran{0};
+    std::thread poster([proxy, &ran] {
+      // Paced, so that the loop finds an idle moment to quit in.
+      while (proxy->PostTask([&ran] { ++ran; }))
+        std::this_thread::yield();
+    });
+    // Let some posts land, then tear the loop down under the poster.
+    while (ran.load() < 100)
+      std::this_thread::yield();
+    thread.StopAndJoin();
+    poster.join();  // Ends on the first refused post.
+    EXPECT_FALSE(proxy->PostTask([] {})) << type;
+  }
+}
+
+// A loop that keeps a queue of its own, as a derived loop may. Its members go
+// before the base part's; the member declared first is destroyed last and
+// holds the destruction there until the poster has tried once more.
+class OwnQueueLoop : public MessageLoop {
+ public:
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool closing = false;
+    bool tried = false;
+  };
+
+  explicit OwnQueueLoop(Gate* gate) : hold_(gate) { seen_.reserve(1 << 16); }
+
+ protected:
+  void EnqueueIncoming(QueuedTask&& task) override {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      seen_.push_back(task.due_time);
+    }
+    MessageLoop::EnqueueIncoming(std::move(task));
+  }
+
+ private:
+  struct HoldUntilTried {
+    explicit HoldUntilTried(Gate* g) : gate(g) {}
+    ~HoldUntilTried() {
+      std::unique_lock<std::mutex> lock(gate->lock);
+      gate->closing = true;
+      gate->changed.notify_all();
+      gate->changed.wait_for(lock, std::chrono::seconds(10),
+                             [this] { return gate->tried; });
+    }
+    Gate* gate;
+  };
+
+  HoldUntilTried hold_;
+  std::mutex lock_;
+  std::vector<TimeTicks> seen_;
+};
+
+TEST(FrameworkThreadTest, DerivedLoopIsDetachedBeforeItsOwnPartGoes) {
+  struct Factory : MessageLoopFactory {
+    std::unique_ptr<MessageLoop> CreateMessageLoop() override {
+      return std::make_unique<OwnQueueLoop>(gate);
+    }
+    OwnQueueLoop::Gate* gate = nullptr;
+  };
+  OwnQueueLoop::Gate gate;
+  auto factory = std::make_shared<Factory>();
+  factory->gate = &gate;
+  FrameworkThread thread("own queue");
+  thread.SetLoopFactory(factory);
+  ASSERT_TRUE(thread.Start(kCustomLoop));
+  auto proxy = thread.message_loop_proxy();
+  ASSERT_TRUE(proxy);
+  bool accepted_while_closing = true;
+  std::thread poster([&] {
+    {
+      std::unique_lock<std::mutex> lock(gate.lock);
+      gate.changed.wait(lock, [&] { return gate.closing; });
+    }
+    // The derived part's queue is gone by now.
+    accepted_while_closing = proxy->PostTask([] {});
+    std::lock_guard<std::mutex> lock(gate.lock);
+    gate.tried = true;
+    gate.changed.notify_all();
+  });
+  thread.StopAndJoin();
+  poster.join();
+  EXPECT_FALSE(accepted_while_closing);
 }
 
 }  // namespace

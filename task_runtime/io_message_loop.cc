@@ -7,6 +7,11 @@ namespace nbase {
 IOMessageLoop::IOMessageLoop()
     : MessageLoop(Type::kIO, std::make_shared<WinIOMessagePump>()) {}
 
+IOMessageLoop::~IOMessageLoop() {
+  // Before this class's part goes: posters call into the whole object.
+  Shutdown();
+}
+
 // static
 IOMessageLoop* IOMessageLoop::ForCurrentThread() {
   MessageLoop* loop = MessageLoop::ForCurrentThread();

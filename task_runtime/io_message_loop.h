@@ -10,6 +10,7 @@ namespace nbase {
 class IOMessageLoop : public MessageLoop {
  public:
   IOMessageLoop();
+  ~IOMessageLoop() override;
 
   // The calling thread's loop if it is an I/O loop, else null.
   static IOMessageLoop* ForCurrentThread();

@@ -42,6 +42,14 @@ MessageLoop::MessageLoop(Type type, std::shared_ptr<MessagePump> pump)
 }
 
 MessageLoop::~MessageLoop() {
+  Shutdown();
+}
+
+void MessageLoop::Shutdown() {
+  if (shut_down_)
+    return;
+  shut_down_ = true;
+
   // Destroying a task may post new ones; the bound keeps a task that keeps
   // re-posting from holding the thread forever.
   for (int pass = 0; pass < 100; ++pass) {

@@ -76,9 +76,21 @@ class MessageLoop : public MessagePump::Delegate {
   MessageLoop();
   MessageLoop(const MessageLoop&) = delete;
   MessageLoop& operator=(const MessageLoop&) = delete;
-  // On the loop's thread, after the last run returned. Destroys queued tasks
-  // without running them, detaches the proxy.
+  // On the loop's thread, after the last run returned. Shuts the loop down
+  // if that has not happened yet.
   ~MessageLoop() override;
+
+  // Ends the loop's life as a target: destroys the queued tasks without
+  // running them, tells the destruction observers, detaches the proxy (every
+  // later post fails) and, if it is the thread's current loop, leaves the
+  // thread without one. Loop thread, after the last run returned; later
+  // calls do nothing.
+  //
+  // Posters reach the loop through the virtual EnqueueIncoming, so this must
+  // happen while the whole object lives: a class derived from MessageLoop
+  // calls it first thing in its own destructor, and owners (FrameworkThread)
+  // call it before deleting a loop of any type.
+  void Shutdown();
 
   // The calling thread's loop, or null.
   static MessageLoop* ForCurrentThread();
@@ -171,6 +183,7 @@ class MessageLoop : public MessagePump::Delegate {
   ObserverList<DestructionObserver> destruction_observers_;
 
   std::shared_ptr<MessageLoopProxy> proxy_;
+  bool shut_down_ = false;
 };
 
 }  // namespace nbase

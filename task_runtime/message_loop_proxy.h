@@ -4,9 +4,9 @@
 // safely: once the loop is destroyed every post returns false and the
 // closure is dropped. Every operation may be called from any thread.
 //
-// Lock order: the proxy's lock, then the loop's incoming lock. The loop's
-// destructor detaches under the proxy's lock, so a post either reaches a
-// live loop or fails.
+// Lock order: the proxy's lock, then the loop's incoming lock. The loop
+// detaches under the proxy's lock (MessageLoop::Shutdown) before any part of
+// it is destroyed, so a post either reaches a whole, live loop or fails.
 
 #ifndef TASK_RUNTIME_MESSAGE_LOOP_PROXY_H_
 #define TASK_RUNTIME_MESSAGE_LOOP_PROXY_H_
@@ -49,7 +49,7 @@ class MessageLoopProxy : public SupportWeakCallback {
   // OnLastReferenceReleased instead of deleting.
   static std::shared_ptr<MessageLoopProxy> Create(MessageLoop* target);
 
-  // Called by the loop's destructor.
+  // Called by the loop's Shutdown.
   virtual void DetachLoop();
   // Deletes the proxy, on the loop's thread while the loop lives.
   virtual void OnLastReferenceReleased();

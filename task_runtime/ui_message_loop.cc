@@ -7,6 +7,11 @@ namespace nbase {
 UIMessageLoop::UIMessageLoop()
     : MessageLoop(Type::kUI, std::make_shared<WinUIMessagePump>()) {}
 
+UIMessageLoop::~UIMessageLoop() {
+  // Before this class's part goes: posters call into the whole object.
+  Shutdown();
+}
+
 // static
 UIMessageLoop* UIMessageLoop::ForCurrentThread() {
   MessageLoop* loop = MessageLoop::ForCurrentThread();

@@ -10,6 +10,7 @@ namespace nbase {
 class UIMessageLoop : public MessageLoop {
  public:
   UIMessageLoop();
+  ~UIMessageLoop() override;
 
   // The calling thread's loop if it is a UI loop, else null.
   static UIMessageLoop* ForCurrentThread();
