@@ -5,6 +5,7 @@
 namespace nbase {
 
 void DefaultMessagePump::Run(Delegate* delegate) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   bool did_work = delegate->RunImmediateWork();
   while (!quit_requested_) {
     did_work |= delegate->RunDueDelayedWork(&delayed_work_time_);
@@ -32,6 +33,7 @@ void DefaultMessagePump::Run(Delegate* delegate) {
 }
 
 void DefaultMessagePump::Quit() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   quit_requested_ = true;
 }
 
@@ -40,6 +42,7 @@ void DefaultMessagePump::WakeForWork() {
 }
 
 void DefaultMessagePump::WakeAtTime(TimeTicks time) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   // Only the pump's own thread calls this; it recomputes its wait anyway.
   delayed_work_time_ = time;
 }

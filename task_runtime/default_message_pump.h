@@ -1,6 +1,7 @@
 #ifndef TASK_RUNTIME_DEFAULT_MESSAGE_PUMP_H_
 #define TASK_RUNTIME_DEFAULT_MESSAGE_PUMP_H_
 
+#include "platform/thread_checker.h"
 #include "task_runtime/auto_reset_event.h"
 #include "task_runtime/message_pump.h"
 
@@ -22,6 +23,8 @@ class DefaultMessagePump : public MessagePump {
  private:
   AutoResetEvent event_;
 
+  // Everything but WakeForWork is the loop thread's. Debug builds only.
+  platform::ThreadChecker loop_thread_checker_;
   bool quit_requested_ = false;
   TimeTicks delayed_work_time_ = 0;
 };

@@ -37,6 +37,7 @@ MessageLoop::MessageLoop()
 
 MessageLoop::MessageLoop(Type type, std::shared_ptr<MessagePump> pump)
     : type_(type), pump_(std::move(pump)) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);  // Binds it.
   g_current_loop = this;
   proxy_ = MessageLoopProxy::Create(this);
 }
@@ -46,6 +47,7 @@ MessageLoop::~MessageLoop() {
 }
 
 void MessageLoop::Shutdown() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   if (shut_down_)
     return;
   shut_down_ = true;
@@ -142,6 +144,7 @@ bool MessageLoop::IsOutermostRun() const {
 }
 
 void MessageLoop::Run(WinMessagePump::Dispatcher* dispatcher) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   NestingState state;
   state.nesting_depth = run_state_ ? run_state_->nesting_depth + 1 : 1;
   state.dispatcher = dispatcher;
@@ -160,23 +163,28 @@ void MessageLoop::Run(WinMessagePump::Dispatcher* dispatcher) {
 }
 
 void MessageLoop::QuitOnceIdle() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   if (run_state_)
     run_state_->quit_pending = true;
 }
 
 void MessageLoop::AddTaskObserver(TaskObserver* observer) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   task_observers_.AddObserver(observer);
 }
 
 void MessageLoop::RemoveTaskObserver(TaskObserver* observer) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   task_observers_.RemoveObserver(observer);
 }
 
 void MessageLoop::AddDestructionObserver(DestructionObserver* observer) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   destruction_observers_.AddObserver(observer);
 }
 
 void MessageLoop::RemoveDestructionObserver(DestructionObserver* observer) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   destruction_observers_.RemoveObserver(observer);
 }
 
@@ -187,6 +195,7 @@ void MessageLoop::AddToDelayedQueue(QueuedTask task) {
 }
 
 bool MessageLoop::RunImmediateWork() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   if (!nestable_tasks_allowed_)
     return false;
   for (;;) {
@@ -212,6 +221,7 @@ bool MessageLoop::RunImmediateWork() {
 }
 
 bool MessageLoop::RunDueDelayedWork(TimeTicks* next_due_time) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   if (!nestable_tasks_allowed_ || delayed_queue_.empty()) {
     recent_time_ = 0;
     *next_due_time = 0;
@@ -239,6 +249,7 @@ bool MessageLoop::RunDueDelayedWork(TimeTicks* next_due_time) {
 }
 
 bool MessageLoop::RunIdleWork() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   if (IsOutermostRun() && deferred_head_ < deferred_queue_.size()) {
     QueuedTask task = std::move(deferred_queue_[deferred_head_++]);
     if (deferred_head_ == deferred_queue_.size()) {

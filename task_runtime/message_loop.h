@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/thread_checker.h"
 #include "task_runtime/closure.h"
 #include "task_runtime/loop_clock.h"
 #include "task_runtime/message_pump.h"
@@ -184,6 +185,10 @@ class MessageLoop : public MessagePump::Delegate {
 
   std::shared_ptr<MessageLoopProxy> proxy_;
   bool shut_down_ = false;
+
+  // The run side (running, quitting, observers, the pump's calls, shutting
+  // down) belongs to the thread that constructed the loop. Debug builds only.
+  platform::ThreadChecker loop_thread_checker_;
 };
 
 }  // namespace nbase

@@ -256,6 +256,18 @@ TEST(MessageLoopTest, LoopsDestroyedOutOfOrderLeaveNoFreedLoopCurrent) {
   EXPECT_EQ(nullptr, MessageLoop::ForCurrentThread());
 }
 
+#ifndef NDEBUG
+TEST(MessageLoopDeathTest, RunSideChecksItsThreadInDebugBuilds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MessageLoop loop;
+  EXPECT_DEATH(std::thread([&] { loop.QuitOnceIdle(); }).join(), "");
+  EXPECT_DEATH(std::thread([&] { loop.RunImmediateWork(); }).join(), "");
+  // Posting stays open to every thread.
+  std::thread([&] { loop.PostTask([] {}); }).join();
+  EXPECT_TRUE(loop.RunImmediateWork());
+}
+#endif
+
 TEST(MessageLoopProxyTest, IsOnLoopThreadOnlyOnTheLoopsThread) {
   MessageLoop loop;
   auto proxy = loop.GetProxy();

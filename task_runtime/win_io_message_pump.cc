@@ -48,10 +48,12 @@ void WinIOMessagePump::WakeForWork() {
 }
 
 void WinIOMessagePump::WakeAtTime(TimeTicks time) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   delayed_work_time_ = time;
 }
 
 bool WinIOMessagePump::WatchFileDescriptor(IOCompletionContext* context) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   if (!context || !context->handler || !is_valid() ||
       watched_.count(context))
     return false;
@@ -65,6 +67,7 @@ bool WinIOMessagePump::WatchFileDescriptor(IOCompletionContext* context) {
 }
 
 bool WinIOMessagePump::StopWatching(IOCompletionContext* context) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   if (!watched_.erase(context))
     return false;
   // The descriptor may already be closed; then the kernel dropped it.

@@ -10,6 +10,7 @@ void WinMessagePump::Run(Delegate* delegate) {
 
 void WinMessagePump::RunWithDispatcher(Delegate* delegate,
                                        Dispatcher* dispatcher) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   PumpNestingState state;
   state.nesting_depth = state_ ? state_->nesting_depth + 1 : 1;
   state.delegate = delegate;
@@ -21,6 +22,7 @@ void WinMessagePump::RunWithDispatcher(Delegate* delegate,
 }
 
 void WinMessagePump::Quit() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(loop_thread_checker_);
   if (state_)
     state_->quit_requested = true;
 }

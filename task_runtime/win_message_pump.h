@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/thread_checker.h"
 #include "platform/win32_types.h"
 #include "task_runtime/message_pump.h"
 
@@ -59,6 +60,8 @@ class WinMessagePump : public MessagePump {
   // One run; returns once `state_->quit_requested` is seen.
   virtual void PumpLoop() = 0;
 
+  // Everything but WakeForWork is the loop thread's. Debug builds only.
+  platform::ThreadChecker loop_thread_checker_;
   TimeTicks delayed_work_time_ = 0;
   std::atomic<int32_t> have_work_{0};
   PumpNestingState* state_ = nullptr;
