@@ -219,23 +219,27 @@ TEST(FrameworkThreadTest, CustomLoopFactoryAndMissingFactory) {
 }
 
 TEST(FrameworkThreadTest, PostsRacingTheLoopsDestructionReachALiveLoopOrFail) {
-  for (LoopType type : {kDefaultLoop, kUiLoop, kIoLoop}) {
-    FrameworkThread thread("racing");
-    ASSERT_TRUE(thread.Start(type));
-    auto proxy = thread.message_loop_proxy();
-    ASSERT_TRUE(proxy);
-    std::atomic<int> ran{0};
-    std::thread poster([proxy, &ran] {
-      // Paced, so that the loop finds an idle moment to quit in.
-      while (proxy->PostTask([&ran] { ++ran; }))
+  // Several rounds: the race window is short, and ThreadSanitizer needs
+  // both sides of it in one round to see it.
+  for (int round = 0; round < 10; ++round) {
+    for (LoopType type : {kDefaultLoop, kUiLoop, kIoLoop}) {
+      FrameworkThread thread("racing");
+      ASSERT_TRUE(thread.Start(type));
+      auto proxy = thread.message_loop_proxy();
+      ASSERT_TRUE(proxy);
+      std::atomic<int> ran{0};
+      std::thread poster([proxy, &ran] {
+        // Paced, so that the loop finds an idle moment to quit in.
+        while (proxy->PostTask([&ran] { ++ran; }))
+          std::this_thread::yield();
+      });
+      // Let some posts land, then tear the loop down under the poster.
+      while (ran.load() < 100)
         std::this_thread::yield();
-    });
-    // Let some posts land, then tear the loop down under the poster.
-    while (ran.load() < 100)
-      std::this_thread::yield();
-    thread.StopAndJoin();
-    poster.join();  // Ends on the first refused post.
-    EXPECT_FALSE(proxy->PostTask([] {})) << type;
+      thread.StopAndJoin();
+      poster.join();  // Ends on the first refused post.
+      EXPECT_FALSE(proxy->PostTask([] {})) << type;
+    }
   }
 }
 
