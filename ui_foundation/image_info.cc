@@ -2,10 +2,14 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <limits>
 
+#include "platform/file_reader.h"
 #include "platform/utf8.h"
+#include "ui_foundation/render/glib_handles.h"
 #include "ui_foundation/render/render_interfaces.h"
 #include "ui_foundation/shared_resources.h"
 
@@ -13,69 +17,103 @@ namespace ui {
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-// Frame delays of a GIF file in hundredths of a second, one per image, taken
-// from the graphic control extension before each image (0 without one). The
-// system decoder reports delays only after clamping them, and no frame count
-// at all, so the block structure is walked here. A file cut short yields the
-// images read so far.
-std::vector<uint32_t> ReadGifFrameDelays(const std::string& utf8_path) {
+// What the block structure of a GIF file says before anything is decoded.
+struct GifLayout {
+  bool is_gif = false;
+  int width = 0;   // The logical screen, which every frame is drawn on.
+  int height = 0;
+  // One per complete image, in hundredths of a second, from the graphic
+  // control extension before it (0 without one).
   std::vector<uint32_t> delays;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(utf8_path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file)
-    return delays;
-  std::vector<uint8_t> bytes(3);
-  if (std::fread(bytes.data(), 1, 3, file.get()) != 3 || std::memcmp(bytes.data(), "GIF", 3) != 0)
-    return delays;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
+  // The largest image rectangle any frame claims.
+  int64_t largest_frame_pixels = 0;
+  // The file ends inside an image.
+  bool cut_short = false;
+};
+
+// The system decoder reports delays only after clamping them, and no frame
+// count at all, so the block structure is walked here. A file cut short
+// yields the images read so far.
+GifLayout ScanGif(const std::string& bytes) {
+  GifLayout gif;
   const size_t n = bytes.size();
-  if (n < 13)
-    return delays;
+  if (n < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0)
+    return gif;
+  auto byte = [&bytes](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+  auto word = [&byte](size_t at) { return byte(at) | (byte(at + 1) << 8); };
+  gif.is_gif = true;
+  gif.width = word(6);
+  gif.height = word(8);
   size_t i = 13;
-  if (bytes[10] & 0x80)
-    i += 3u << ((bytes[10] & 7) + 1);
+  if (byte(10) & 0x80)
+    i += 3u << ((byte(10) & 7) + 1);
   auto skip_sub_blocks = [&] {
-    while (i < n && bytes[i] != 0)
-      i += bytes[i] + 1u;
+    while (i < n && byte(i) != 0)
+      i += byte(i) + 1u;
     ++i;  // The terminator.
   };
   uint32_t pending_delay = 0;
   while (i < n) {
-    uint8_t block = bytes[i++];
+    const uint8_t block = byte(i++);
     if (block == 0x21) {
       if (i >= n)
         break;
-      uint8_t label = bytes[i++];
-      if (label == 0xF9 && i + 4 < n && bytes[i] == 4)
-        pending_delay = bytes[i + 2] | (bytes[i + 3] << 8);
+      const uint8_t label = byte(i++);
+      if (label == 0xF9 && i + 4 < n && byte(i) == 4)
+        pending_delay = word(i + 2);
       skip_sub_blocks();
     } else if (block == 0x2C) {
-      if (i + 9 > n)
+      if (i + 9 > n) {
+        gif.cut_short = true;
         break;
-      uint8_t packed = bytes[i + 8];
+      }
+      gif.largest_frame_pixels =
+          std::max<int64_t>(gif.largest_frame_pixels, int64_t{word(i + 4)} * word(i + 6));
+      const uint8_t packed = byte(i + 8);
       i += 9;
       if (packed & 0x80)
         i += 3u << ((packed & 7) + 1);
       ++i;  // LZW minimum code size.
       skip_sub_blocks();
-      if (i > n)
-        break;  // Cut short inside the image data.
-      delays.push_back(pending_delay);
+      if (i > n) {
+        gif.cut_short = true;  // Inside the image data.
+        break;
+      }
+      gif.delays.push_back(pending_delay);
       pending_delay = 0;
     } else {
       break;  // The trailer, or something a decoder would stop at too.
     }
   }
-  return delays;
+  return gif;
+}
+
+bool WithinPixelBudget(int64_t width, int64_t height, int64_t frames) {
+  return width > 0 && height > 0 && width * height <= kMaxImagePixels &&
+         width * height * frames <= (frames > 1 ? kMaxAnimationPixels : kMaxImagePixels);
+}
+
+// What the decoder reported while it read: whether the size its header claims
+// was refused, and the rows it filled.
+struct DecodeProgress {
+  bool refused = false;
+  int top = std::numeric_limits<int>::max();
+  int bottom = 0;
+};
+
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  if (WithinPixelBudget(width, height, 1))
+    return;
+  static_cast<DecodeProgress*>(data)->refused = true;
+  // By the decoders' convention a zero size means: stop here and allocate
+  // nothing more.
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+void OnAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
+  auto* progress = static_cast<DecodeProgress*>(data);
+  progress->top = std::min(progress->top, y);
+  progress->bottom = std::max(progress->bottom, y + height);
 }
 
 // Appends |pixbuf| as premultiplied 0xAARRGGBB pixels; false when its layout
@@ -135,37 +173,64 @@ bool DecodeAnimationFrames(GdkPixbufAnimation* animation, size_t frame_count,
   return true;
 }
 
+bool DecodeImageBytes(const std::string& bytes, DecodedImage* out) {
+  const GifLayout gif = ScanGif(bytes);
+  const bool animated = gif.delays.size() > 1;
+  if (gif.is_gif && (gif.cut_short || gif.largest_frame_pixels > kMaxImagePixels ||
+                     !WithinPixelBudget(gif.width, gif.height,
+                                        static_cast<int64_t>(gif.delays.size())))) {
+    return false;
+  }
+  DecodeProgress progress;
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &progress);
+  g_signal_connect(loader.get(), "area-updated", G_CALLBACK(OnAreaUpdated), &progress);
+  // A failed write closes the loader itself.
+  if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                               bytes.size(), nullptr) ||
+      !gdk_pixbuf_loader_close(loader.get(), nullptr) || progress.refused) {
+    return false;
+  }
+  if (animated) {
+    GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader.get());
+    if (!animation)
+      return false;
+    out->width = gdk_pixbuf_animation_get_width(animation);
+    out->height = gdk_pixbuf_animation_get_height(animation);
+    if (!WithinPixelBudget(out->width, out->height, static_cast<int64_t>(gif.delays.size())) ||
+        !DecodeAnimationFrames(animation, gif.delays.size(), out)) {
+      return false;
+    }
+    if (out->frames.size() > 1)
+      out->frame_delays.assign(gif.delays.begin(), gif.delays.begin() + out->frames.size());
+    return true;
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (!pixbuf)
+    return false;
+  out->width = gdk_pixbuf_get_width(pixbuf);
+  out->height = gdk_pixbuf_get_height(pixbuf);
+  // Some decoders hand back a partly filled picture for a file cut short;
+  // they tell by the rows they filled. (A GIF's single image may rightly
+  // cover part of the picture only; its cuts were found above.)
+  const bool complete = gif.is_gif || (progress.top <= 0 && progress.bottom >= out->height);
+  // The budget again, for decoders that ignore the size check.
+  return complete && WithinPixelBudget(out->width, out->height, 1) && AppendFrame(pixbuf, out);
+}
+
 }  // namespace
 
-bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out) {
+bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out) noexcept {
   *out = DecodedImage();
-  GError* error = nullptr;
   bool ok = false;
-  std::vector<uint32_t> delays = ReadGifFrameDelays(utf8_path);
-  if (delays.size() > 1) {
-    GObjectPtr<GdkPixbufAnimation> animation(
-        gdk_pixbuf_animation_new_from_file(utf8_path.c_str(), &error));
-    if (animation && !error) {
-      out->width = gdk_pixbuf_animation_get_width(animation.get());
-      out->height = gdk_pixbuf_animation_get_height(animation.get());
-      ok = out->width > 0 && out->height > 0 &&
-           DecodeAnimationFrames(animation.get(), delays.size(), out);
-      delays.resize(out->frames.size());
-      if (delays.size() > 1)
-        out->frame_delays = std::move(delays);
-    }
-  } else {
-    // The single-picture reader, unlike the animation one, refuses a file
-    // that is cut short instead of handing back a partly filled picture.
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(utf8_path.c_str(), &error));
-    if (pixbuf && !error) {
-      out->width = gdk_pixbuf_get_width(pixbuf.get());
-      out->height = gdk_pixbuf_get_height(pixbuf.get());
-      ok = out->width > 0 && out->height > 0 && AppendFrame(pixbuf.get(), out);
-    }
+  try {
+    std::string bytes;
+    ok = platform::ReadWholeFile(utf8_path, kMaxImageFileBytes, &bytes) ==
+             platform::ReadFileResult::kOk &&
+         !bytes.empty() && DecodeImageBytes(bytes, out);
+  } catch (const std::exception&) {
+    ok = false;  // Out of memory: no picture, as for any file that cannot be decoded.
   }
-  if (error)
-    g_error_free(error);
   if (!ok)
     *out = DecodedImage();
   return ok;
@@ -175,16 +240,20 @@ ImageInfo::ImageInfo() = default;
 ImageInfo::~ImageInfo() = default;
 
 std::unique_ptr<ImageInfo> ImageInfo::LoadFromFile(const std::wstring& path,
-                                                   IRenderFactory* factory) {
+                                                   IRenderFactory* factory) noexcept {
   DecodedImage decoded;
-  if (!DecodeImageFile(platform::WideToUtf8(path), &decoded))
+  try {
+    if (!DecodeImageFile(platform::WideToUtf8(path), &decoded))
+      return nullptr;
+  } catch (const std::exception&) {
     return nullptr;
+  }
   return FromDecodedImage(decoded, path, factory);
 }
 
 std::unique_ptr<ImageInfo> ImageInfo::FromDecodedImage(const DecodedImage& decoded,
                                                        const std::wstring& key,
-                                                       IRenderFactory* factory) {
+                                                       IRenderFactory* factory) noexcept {
   if (!factory)
     factory = SharedResources::RenderFactory();
   const size_t pixel_count = static_cast<size_t>(decoded.width) * decoded.height;
@@ -192,28 +261,35 @@ std::unique_ptr<ImageInfo> ImageInfo::FromDecodedImage(const DecodedImage& decod
       (decoded.frames.size() > 1 && decoded.frame_delays.size() != decoded.frames.size())) {
     return nullptr;
   }
-  auto info = std::make_unique<ImageInfo>();
-  for (const std::vector<uint32_t>& pixels : decoded.frames) {
-    if (pixels.size() != pixel_count)
-      return nullptr;
-    std::unique_ptr<IBitmap> bitmap = factory->CreateBitmap();
-    if (!bitmap || !bitmap->Create(decoded.width, decoded.height) || !bitmap->PixelBits())
-      return nullptr;
-    const size_t row_bytes = static_cast<size_t>(decoded.width) * 4;
-    for (int y = 0; y < decoded.height; ++y) {
-      std::memcpy(bitmap->PixelBits() + static_cast<size_t>(y) * bitmap->Stride(),
-                  pixels.data() + static_cast<size_t>(y) * decoded.width, row_bytes);
+  try {
+    auto info = std::make_unique<ImageInfo>();
+    for (const std::vector<uint32_t>& pixels : decoded.frames) {
+      if (pixels.size() != pixel_count)
+        return nullptr;
+      std::unique_ptr<IBitmap> bitmap = factory->CreateBitmap();
+      // Bitmaps report a failed allocation by staying empty.
+      uint8_t* bits =
+          bitmap && bitmap->Create(decoded.width, decoded.height) ? bitmap->PixelBits() : nullptr;
+      if (!bits)
+        return nullptr;
+      const size_t row_bytes = static_cast<size_t>(decoded.width) * 4;
+      for (int y = 0; y < decoded.height; ++y) {
+        std::memcpy(bits + static_cast<size_t>(y) * bitmap->Stride(),
+                    pixels.data() + static_cast<size_t>(y) * decoded.width, row_bytes);
+      }
+      bitmap->MarkDirty();
+      info->frames_.push_back(std::move(bitmap));
     }
-    bitmap->MarkDirty();
-    info->frames_.push_back(std::move(bitmap));
+    info->width_ = decoded.width;
+    info->height_ = decoded.height;
+    info->key_ = key;
+    info->has_alpha_ = decoded.has_alpha;
+    if (decoded.frames.size() > 1)
+      info->frame_delays_ = decoded.frame_delays;
+    return info;
+  } catch (const std::exception&) {
+    return nullptr;
   }
-  info->width_ = decoded.width;
-  info->height_ = decoded.height;
-  info->key_ = key;
-  info->has_alpha_ = decoded.has_alpha;
-  if (decoded.frames.size() > 1)
-    info->frame_delays_ = decoded.frame_delays;
-  return info;
 }
 
 IBitmap* ImageInfo::Frame(size_t index) const {

@@ -28,14 +28,26 @@ struct DecodedImage {
   bool has_alpha = false;
 };
 
+// Limits that keep a small hostile file from costing the UI thread seconds and
+// gigabytes. The size a picture's header claims is checked against them before
+// any pixel is decoded. A single frame may hold kMaxImagePixels (4096 x 4096,
+// 64 MiB of pixels); all frames of an animation together, each as large as the
+// whole picture, kMaxAnimationPixels.
+constexpr int64_t kMaxImagePixels = int64_t{4096} * 4096;
+constexpr int64_t kMaxAnimationPixels = 2 * kMaxImagePixels;
+// Larger picture files are not read at all.
+constexpr size_t kMaxImageFileBytes = size_t{32} << 20;
+
 // Decodes the picture file at |utf8_path| (PNG, JPEG, GIF with all its
 // frames, BMP, ICO and the other formats the system decoder knows; other
 // animated formats give their first frame). Returns false, leaving |out|
-// empty, when the file is missing, cut short or cannot be decoded.
+// empty, when the file is missing, not a regular file, larger than
+// kMaxImageFileBytes, cut short, beyond the pixel limits above or cannot be
+// decoded, and when memory runs out. Never throws.
 //
 // Alpha: a picture decoded without an alpha channel has none; otherwise it
 // has alpha when any pixel of any frame has an alpha other than 255.
-bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out);
+bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out) noexcept;
 
 class ImageInfo {
  public:
@@ -46,15 +58,15 @@ class ImageInfo {
 
   // Decodes |path| into bitmaps made by |factory| (the shared render factory
   // when null). The key is |path| as given. Null when the file cannot be
-  // decoded or no factory is available.
+  // decoded (DecodeImageFile), memory runs out or no factory is available.
   static std::unique_ptr<ImageInfo> LoadFromFile(const std::wstring& path,
-                                                 IRenderFactory* factory = nullptr);
+                                                 IRenderFactory* factory = nullptr) noexcept;
   // Makes the picture of already decoded pixels, keyed |key|. Null when the
   // pixels are inconsistent (a frame of the wrong size, an animation without
-  // one delay per frame) or no factory is available.
+  // one delay per frame), memory runs out or no factory is available.
   static std::unique_ptr<ImageInfo> FromDecodedImage(const DecodedImage& decoded,
                                                      const std::wstring& key,
-                                                     IRenderFactory* factory = nullptr);
+                                                     IRenderFactory* factory = nullptr) noexcept;
 
   int width() const { return width_; }
   int height() const { return height_; }

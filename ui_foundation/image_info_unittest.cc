@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "ui_foundation/render/render_factory_cairo.h"
+#include "ui_foundation/test_allocation_limit.h"
 #include "ui_foundation/test_image_writer.h"
+#include "ui_foundation/test_special_files.h"
 
 namespace ui {
 namespace {
@@ -31,6 +33,53 @@ class ImageInfoTest : public testing::Test {
 
   RenderFactory_Cairo factory_;
 };
+
+// Headers of a few bytes that claim huge pictures. |frames| images of |image|
+// size each on a |canvas|, with almost no pixel data.
+std::string GifClaiming(int canvas, int image, int frames) {
+  std::string gif = "GIF89a";
+  test::PutLittleEndian16(&gif, canvas);
+  test::PutLittleEndian16(&gif, canvas);
+  gif += std::string("\x80\0\0\0\0\0\xFF\xFF\xFF", 9);  // Two colours.
+  for (int i = 0; i < frames; ++i) {
+    gif += std::string("\x21\xF9\x04\x04\x05\0\0\0", 8);  // 5/100 s.
+    gif += std::string("\x2C\0\0\0\0", 5);  // At the top-left corner.
+    test::PutLittleEndian16(&gif, image);
+    test::PutLittleEndian16(&gif, image);
+    gif += std::string("\0\x02\x02\x44\x01\0", 6);
+  }
+  return gif + ';';
+}
+
+std::string PngClaiming(uint32_t side) {
+  std::string ihdr;
+  test::PutBigEndian32(&ihdr, side);
+  test::PutBigEndian32(&ihdr, side);
+  ihdr += {8, 6, 0, 0, 0};
+  std::string png = "\x89PNG\r\n\x1a\n";
+  test::PutPngChunk(&png, "IHDR", ihdr);
+  test::PutPngChunk(&png, "IDAT", std::string("\x78\x01\x01\0\0\xFF\xFF\0\0\0\x01", 11));
+  test::PutPngChunk(&png, "IEND", "");
+  return png;
+}
+
+std::string BmpClaiming(int32_t side) {
+  std::string bmp = "BM";
+  auto put32 = [&bmp](uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8)
+      bmp.push_back(static_cast<char>((v >> shift) & 0xFF));
+  };
+  put32(14 + 40 + 16);
+  put32(0);
+  put32(14 + 40);
+  put32(40);
+  put32(side);
+  put32(side);
+  put32(1 | (24 << 16));  // One plane, 24 bits per pixel.
+  for (int i = 0; i < 6; ++i)
+    put32(0);
+  return bmp + std::string(16, '\0');
+}
 
 TEST_F(ImageInfoTest, PngPixelsArePremultipliedBgra) {
   const std::vector<Argb> pixels = {0xFF102030, 0x80C86432, 0x00FFFFFF, 0xFE000000};
@@ -117,6 +166,7 @@ TEST_F(ImageInfoTest, UndecodableFilesGiveNothing) {
       Write("empty.png", ""),
       Write("text.png", "not a picture at all"),
       Write("cut.png", png.substr(0, png.size() / 2)),
+      Write("cut.bmp", BmpClaiming(4)),  // Rows for 4 x 4 pixels, data for one.
       testing::TempDir(),  // A directory.
   };
   for (const std::string& path : paths) {
@@ -127,6 +177,65 @@ TEST_F(ImageInfoTest, UndecodableFilesGiveNothing) {
     EXPECT_EQ(decoded.width, 0);
     EXPECT_TRUE(decoded.frames.empty());
     EXPECT_EQ(ImageInfo::LoadFromFile(Wide(path), &factory_), nullptr);
+  }
+}
+
+// Each would take seconds and gigabytes to decode: the header's claim is
+// refused before any pixel is made.
+TEST_F(ImageInfoTest, RefusesPicturesBeyondThePixelBudget) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } bombs[] = {
+      {"screen.gif", GifClaiming(20000, 20000, 1)},
+      {"frame.gif", GifClaiming(16, 30000, 1)},
+      // Every frame is kept at the size of the whole picture: 40 million pixels.
+      {"frames.gif", GifClaiming(1000, 1, 40)},
+      {"side.png", PngClaiming(30000)},
+      {"wide.png", PngClaiming(0x7FFFFFFF)},
+      {"side.bmp", BmpClaiming(30000)},
+  };
+  for (const auto& bomb : bombs) {
+    SCOPED_TRACE(bomb.name);
+    EXPECT_LT(bomb.bytes.size(), 1000u);
+    DecodedImage decoded;
+    EXPECT_FALSE(DecodeImageFile(Write(bomb.name, bomb.bytes), &decoded));
+    EXPECT_TRUE(decoded.frames.empty());
+  }
+  // Within the budget the same kind of file decodes.
+  DecodedImage small;
+  ASSERT_TRUE(DecodeImageFile(Write("small.gif", GifClaiming(64, 64, 3)), &small));
+  EXPECT_EQ(small.frames.size(), 3u);
+  EXPECT_EQ(small.width, 64);
+}
+
+TEST_F(ImageInfoTest, RunningOutOfMemoryGivesNoPicture) {
+  // 1024 x 1024 pixels in a file of a few hundred kilobytes; the decoded
+  // frame needs four megabytes.
+  std::string path = Write("large.gif", EncodeGif(1024, 1024, kPalette,
+                                                  {{std::vector<uint8_t>(1024 * 1024, 2), 0}}));
+  {
+    test::ScopedAllocationLimit limit(1 << 20);
+    DecodedImage decoded;
+    EXPECT_FALSE(DecodeImageFile(path, &decoded));
+    EXPECT_TRUE(decoded.frames.empty());
+    EXPECT_EQ(ImageInfo::LoadFromFile(Wide(path), &factory_), nullptr);
+  }
+  DecodedImage decoded;
+  EXPECT_TRUE(DecodeImageFile(path, &decoded));
+}
+
+TEST_F(ImageInfoTest, SpecialFilesAreRefusedAtOnce) {
+  const std::string fifo = test::MakeFifo(testing::TempDir() + "image_info_unittest_fifo.png");
+  ASSERT_FALSE(fifo.empty());
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    bool decoded = true;
+    EXPECT_TRUE(test::FinishesPromptly(fifo, [&] {
+      DecodedImage image;
+      decoded = DecodeImageFile(path, &image);
+    }));
+    EXPECT_FALSE(decoded);
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <new>
 
+#include "platform/file_reader.h"
 #include "platform/utf8.h"
 
 namespace ui {
@@ -30,37 +30,35 @@ std::wstring_view Trim(std::wstring_view s) {
 
 }  // namespace
 
-bool LanguageTable::LoadFromFile(const std::string& path) {
+bool LanguageTable::LoadFromFile(const std::string& path) noexcept {
   Clear();
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "re"),
-                                             &std::fclose);
-  if (!file)
-    return false;
   std::string bytes;
-  char chunk[1 << 16];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0)
-    bytes.append(chunk, n);
-  // A folder opens but cannot be read; it is no language file.
-  if (std::ferror(file.get()))
+  if (platform::ReadWholeFile(path, kMaxFileSize, &bytes) != platform::ReadFileResult::kOk)
     return false;
-  LoadFromText(bytes);
-  return true;
+  return LoadFromText(bytes);
 }
 
-void LanguageTable::LoadFromText(std::string_view utf8) {
+bool LanguageTable::LoadFromText(std::string_view utf8) noexcept {
   Clear();
-  while (!utf8.empty()) {
-    size_t take = std::min(utf8.size(), kLineBuffer - 1);
-    const size_t newline = utf8.substr(0, take).find('\n');
-    if (newline != std::string_view::npos)
-      take = newline + 1;
-    AddLine(utf8.substr(0, take));
-    utf8.remove_prefix(take);
+  try {
+    while (!utf8.empty()) {
+      size_t take = std::min(utf8.size(), kLineBuffer - 1);
+      const size_t newline = utf8.substr(0, take).find('\n');
+      if (newline != std::string_view::npos)
+        take = newline + 1;
+      AddLine(utf8.substr(0, take));
+      utf8.remove_prefix(take);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return false;
   }
 }
 
 void LanguageTable::AddLine(std::string_view raw) {
+  // The line was read as a C string: it ends at a zero byte.
+  raw = raw.substr(0, raw.find('\0'));
   const std::wstring decoded = platform::Utf8ToWide(raw);
   const std::wstring_view line = Trim(decoded);
   if (line.empty())

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "ui_foundation/test_allocation_limit.h"
+#include "ui_foundation/test_special_files.h"
+
 namespace ui {
 namespace {
 
@@ -41,6 +44,16 @@ TEST(LanguageTableTest, LineRules) {
     EXPECT_EQ(table.Text(c.id), c.expected ? c.expected : L"") << c.text;
     EXPECT_EQ(table.size(), c.expected ? 1u : 0u) << c.text;
   }
+}
+
+TEST(LanguageTableTest, LineEndsAtAZeroByte) {
+  using namespace std::string_literals;
+  LanguageTable table;
+  table.LoadFromText("A=B\0C\nD\0=E\nI\0D=X\0\nF=G"s);
+  EXPECT_EQ(table.Text(L"A"), L"B");
+  EXPECT_EQ(table.Text(L"F"), L"G");
+  EXPECT_EQ(table.size(), 2u);  // "D" and "I" lost their "=" to the zero.
+  EXPECT_EQ(table.Text(L"D"), L"");
 }
 
 TEST(LanguageTableTest, TableRules) {
@@ -92,8 +105,39 @@ TEST(LanguageTableTest, LoadsFiles) {
   EXPECT_FALSE(table.LoadFromFile(dir));  // A folder is no language file.
   EXPECT_EQ(table.size(), 0u);
 
+  // Capped as layouts are: one byte over and nothing is read.
+  std::string exact = "K=v\n" + std::string(LanguageTable::kMaxFileSize - 4, ' ');
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << exact;
+  EXPECT_TRUE(table.LoadFromFile(path));
+  EXPECT_EQ(table.Text(L"K"), L"v");
+  std::ofstream(path, std::ios::binary | std::ios::app) << "\n";
+  EXPECT_FALSE(table.LoadFromFile(path));
+  EXPECT_EQ(table.size(), 0u);
+
+  // Running out of memory is a failed load, not an exception.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "TITLE=Duskmere\n";
+  {
+    test::ScopedAllocationLimit limit(8);
+    EXPECT_FALSE(table.LoadFromFile(path));
+    EXPECT_FALSE(table.LoadFromText("TITLE=Duskmere"));
+  }
+  EXPECT_EQ(table.size(), 0u);
+
   unlink(path.c_str());
   rmdir(dir.c_str());
+}
+
+TEST(LanguageTableTest, SpecialFilesAreRefusedAtOnce) {
+  const std::string fifo = test::MakeFifo(::testing::TempDir() + "language_table_fifo.ini");
+  ASSERT_FALSE(fifo.empty());
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    LanguageTable table;
+    bool loaded = true;
+    EXPECT_TRUE(test::FinishesPromptly(fifo, [&] { loaded = table.LoadFromFile(path); }))
+        << path;
+    EXPECT_FALSE(loaded) << path;
+  }
+  unlink(fifo.c_str());
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "ui_foundation/markup_document.h"
 
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <wctype.h>
 
 #if defined(__SSE2__)
@@ -11,11 +8,12 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <limits>
+#include <new>
 
+#include "platform/file_reader.h"
 #include "platform/utf8.h"
 #include "ui_foundation/shared_resources.h"
 
@@ -39,6 +37,8 @@ constexpr wchar_t kErrorOpening[] = L"Error opening file";
 constexpr wchar_t kErrorEmpty[] = L"File is empty";
 constexpr wchar_t kErrorTooLarge[] = L"File too large";
 constexpr wchar_t kErrorReading[] = L"Could not read file";
+// Not a fault of the text: the tree or the decoded text did not fit in memory.
+constexpr wchar_t kErrorMemory[] = L"Out of memory";
 constexpr wchar_t kErrorStartTag[] = L"Expected start tag";
 constexpr wchar_t kErrorElementName[] = L"Error parsing element name";
 constexpr wchar_t kErrorStartTagClosing[] = L"Expected start-tag closing";
@@ -153,13 +153,21 @@ void MarkupElement::LoadAttributes() const {
 
 // --- MarkupDocument --------------------------------------------------------
 
+MarkupDocument::MarkupDocument() {
+  // Failing must not need memory: the error texts fit from the start.
+  error_message_.reserve(kMaxMessageLength);
+  error_context_.reserve(kMaxContextLength);
+}
+
 MarkupElement MarkupDocument::Root() const {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (elements_.size() < 2)
     return MarkupElement();
   return MarkupElement(this, 1);
 }
 
 void MarkupDocument::Clear() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   text_.reset();
   text_capacity_ = 0;
   std::vector<ElementRecord>().swap(elements_);
@@ -196,20 +204,26 @@ wchar_t* MarkupDocument::PrepareText(size_t length) {
 }
 
 bool MarkupDocument::ParseText(const wchar_t* text) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   Reset();
   if (!text)
     text = L"";
   const size_t length = std::wcslen(text);
   if (length > kMaxTextLength)
     return Fail(kErrorTooLarge, nullptr);
-  wchar_t* buffer = PrepareText(length);
-  std::wmemcpy(buffer, text, length);
-  decoded_end_ = buffer + length;
-  std::wmemset(decoded_end_, 0, 4);
-  return ParseBuffer();
+  try {
+    wchar_t* buffer = PrepareText(length);
+    std::wmemcpy(buffer, text, length);
+    decoded_end_ = buffer + length;
+    std::wmemset(decoded_end_, 0, 4);
+    return ParseBuffer();
+  } catch (const std::bad_alloc&) {
+    return Fail(kErrorMemory, nullptr);
+  }
 }
 
 bool MarkupDocument::ParseUtf8(const char* bytes, size_t length) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   Reset();
   if (!bytes)
     length = 0;
@@ -219,53 +233,49 @@ bool MarkupDocument::ParseUtf8(const char* bytes, size_t length) {
   }
   if (length > kMaxTextLength)
     return Fail(kErrorTooLarge, nullptr);
-  // A byte never decodes to more than one wide character.
-  decoded_end_ = PrepareText(length);
-  std::wmemset(decoded_end_, 0, 4);
-  pending_ = bytes;
-  pending_end_ = bytes + length;
-  Refill();
-  const bool ok = ParseBuffer();
+  bool ok = false;
+  try {
+    // A byte never decodes to more than one wide character.
+    decoded_end_ = PrepareText(length);
+    std::wmemset(decoded_end_, 0, 4);
+    pending_ = bytes;
+    pending_end_ = bytes + length;
+    Refill();
+    ok = ParseBuffer();
+  } catch (const std::bad_alloc&) {
+    ok = Fail(kErrorMemory, nullptr);
+  }
   pending_ = pending_end_ = nullptr;
   return ok;
 }
 
 bool MarkupDocument::ParseFile(const std::wstring& path) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   Reset();
-  std::wstring full = path;
-  if (full.empty() || full[0] != L'/')
-    full = SharedResources::ResourceDirectory() + path;
-  const int fd = ::open(platform::WideToUtf8(full).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return Fail(kErrorOpening, nullptr);
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Fail(kErrorOpening, nullptr);
+  std::string bytes;
+  platform::ReadFileResult result = platform::ReadFileResult::kOutOfMemory;
+  try {
+    std::wstring full = path;
+    if (full.empty() || full[0] != L'/')
+      full = SharedResources::ResourceDirectory() + path;
+    result = platform::ReadWholeFile(platform::WideToUtf8(full), kMaxFileSize, &bytes);
+  } catch (const std::bad_alloc&) {
   }
-  const auto size = static_cast<size_t>(info.st_size);
-  if (size == 0) {
-    ::close(fd);
-    return Fail(kErrorEmpty, nullptr);
-  }
-  if (size > kMaxFileSize) {
-    ::close(fd);
-    return Fail(kErrorTooLarge, nullptr);
-  }
-  auto bytes = std::make_unique_for_overwrite<char[]>(size);
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, bytes.get() + got, size - got);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
+  switch (result) {
+    case platform::ReadFileResult::kOk:
       break;
-    got += static_cast<size_t>(n);
+    case platform::ReadFileResult::kCannotOpen:
+    case platform::ReadFileResult::kNotRegular:
+      return Fail(kErrorOpening, nullptr);
+    case platform::ReadFileResult::kTooLarge:
+      return Fail(kErrorTooLarge, nullptr);
+    case platform::ReadFileResult::kReadError:
+    case platform::ReadFileResult::kOutOfMemory:
+      return Fail(kErrorReading, nullptr);
   }
-  ::close(fd);
-  if (got < size)
-    return Fail(kErrorReading, nullptr);
-  return ParseUtf8(bytes.get(), size);
+  if (bytes.empty())
+    return Fail(kErrorEmpty, nullptr);
+  return ParseUtf8(bytes.data(), bytes.size());
 }
 
 bool MarkupDocument::ParseBuffer() {

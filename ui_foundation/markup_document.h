@@ -8,7 +8,8 @@
 // records in two arrays that index into it. Nothing is allocated per element
 // or attribute.
 //
-// UI thread only, like every user of it. Not copyable.
+// UI thread only, like every user of it (checked in debug builds). Not
+// copyable.
 #ifndef UI_FOUNDATION_MARKUP_DOCUMENT_H_
 #define UI_FOUNDATION_MARKUP_DOCUMENT_H_
 
@@ -18,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/thread_checker.h"
 
 namespace ui {
 
@@ -76,22 +79,25 @@ class MarkupDocument {
   // Largest file ParseFile reads, in bytes.
   static constexpr size_t kMaxFileSize = 4 * 1024 * 1024;
 
-  MarkupDocument() = default;
+  MarkupDocument();
   MarkupDocument(const MarkupDocument&) = delete;
   MarkupDocument& operator=(const MarkupDocument&) = delete;
   ~MarkupDocument() = default;
 
   // Each parse first drops what the document held and returns true on
   // success. On failure nothing of the tree survives and ErrorMessage() and
-  // ErrorContext() say what went wrong and where.
+  // ErrorContext() say what went wrong and where; running out of memory is a
+  // failure too ("Out of memory"), never an exception.
 
   // Copies the zero-terminated |text| (null reads as empty) and parses it.
   bool ParseText(const wchar_t* text);
   // Parses UTF-8 bytes; a leading byte order mark is dropped. Invalid
   // sequences read as U+FFFD; a zero byte ends the text.
   bool ParseUtf8(const char* bytes, size_t length);
-  // Reads a file of at most kMaxFileSize bytes and parses it as UTF-8. A path
-  // not starting with "/" is taken relative to the resource directory.
+  // Reads a regular file of at most kMaxFileSize bytes and parses it as
+  // UTF-8. A path not starting with "/" is taken relative to the resource
+  // directory. A FIFO, a device or a folder is refused at once ("Error
+  // opening file").
   bool ParseFile(const std::wstring& path);
 
   // Frees the text and the elements; the error fields are kept.
@@ -159,6 +165,7 @@ class MarkupDocument {
   std::vector<uint32_t> first_attribute_;
   std::wstring error_message_;
   std::wstring error_context_;
+  platform::ThreadChecker thread_checker_;
 };
 
 

@@ -10,6 +10,8 @@
 
 #include "platform/utf8.h"
 #include "ui_foundation/shared_resources.h"
+#include "ui_foundation/test_allocation_limit.h"
+#include "ui_foundation/test_special_files.h"
 
 namespace ui {
 namespace {
@@ -342,6 +344,7 @@ TEST_F(MarkupFileTest, FileErrors) {
       {L"empty.xml", false, L"File is empty"},
       {L"missing.xml", false, L"Error opening file"},
       {L"folder.xml", false, L"Error opening file"},
+      {L"/dev/zero", false, L"Error opening file"},
       {L"bad.xml", false, L"Unmatched closing tag"},
   };
   for (const auto& c : cases) {
@@ -350,6 +353,28 @@ TEST_F(MarkupFileTest, FileErrors) {
     EXPECT_EQ(doc.ErrorMessage(), c.message) << c.name;
     EXPECT_EQ(doc.Root().IsValid(), c.ok) << c.name;
   }
+}
+
+TEST_F(MarkupFileTest, FifoIsRefusedAtOnce) {
+  const std::string fifo = test::MakeFifo(dir_ + "/fifo.xml");
+  ASSERT_FALSE(fifo.empty());
+  MarkupDocument doc;
+  bool parsed = true;
+  EXPECT_TRUE(test::FinishesPromptly(fifo, [&] { parsed = doc.ParseFile(L"fifo.xml"); }));
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(doc.ErrorMessage(), L"Error opening file");
+}
+
+TEST(MarkupDocumentTest, RunningOutOfMemoryFailsTheParse) {
+  const std::string text = "<Window>" + std::string(100000, ' ') + "</Window>";
+  MarkupDocument doc;
+  {
+    test::ScopedAllocationLimit limit(4096);
+    EXPECT_FALSE(doc.ParseUtf8(text.data(), text.size()));
+  }
+  EXPECT_EQ(doc.ErrorMessage(), L"Out of memory");
+  EXPECT_FALSE(doc.Root().IsValid());
+  EXPECT_TRUE(doc.ParseUtf8(text.data(), text.size()));
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ inline void PutBigEndian32(std::string* out, uint32_t v) {
     out->push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
+inline void PutLittleEndian16(std::string* out, int v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
 inline uint32_t Crc32(const std::string& bytes) {
   uint32_t crc = 0xFFFFFFFFu;
   for (unsigned char b : bytes) {
@@ -98,10 +103,7 @@ struct GifFrame {
 // extension that makes players repeat the animation.
 inline std::string EncodeGif(int width, int height, const std::array<uint32_t, 4>& palette,
                              const std::vector<GifFrame>& frames, bool loop = true) {
-  auto put16 = [](std::string* out, int v) {
-    out->push_back(static_cast<char>(v & 0xFF));
-    out->push_back(static_cast<char>((v >> 8) & 0xFF));
-  };
+  auto put16 = PutLittleEndian16;
   std::string gif = "GIF89a";
   put16(&gif, width);
   put16(&gif, height);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rect.h"
+#include "ui_foundation/render/cairo_shapes.h"
+
 namespace ui {
 
 namespace {
@@ -115,35 +118,88 @@ void DeleteBitmap(HBITMAP bitmap) {
   delete bitmap;
 }
 
-platform::POINT DrawingContextRecord::Origin() const {
-  if (!cr)
-    return detached_origin;
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  return {static_cast<int32_t>(-m.x0), static_cast<int32_t>(-m.y0)};
+void DrawingContextRecord::Attach(BitmapRecord* record) {
+  cr.reset();
+  bitmap = record;
+  if (!record)
+    return;
+  cr.reset(cairo_create(record->surface));
+  cairo_t* c = cr.get();
+  // Rebuild the save stack level by level: each level's clips, then the
+  // origin that level had when the next one was pushed.
+  const int depth = SaveDepth();
+  size_t next = 0;
+  for (int level = 0; level <= depth; ++level) {
+    cairo_identity_matrix(c);
+    for (; next < clips_.size() && clips_[next].level == level; ++next)
+      ApplyClip(clips_[next]);
+    const platform::POINT o = level < depth ? saved_origins_[level] : origin_;
+    cairo_translate(c, -o.x, -o.y);
+    if (level < depth)
+      cairo_save(c);
+  }
 }
 
 void DrawingContextRecord::SetOrigin(int x, int y) {
-  detached_origin = {x, y};
+  origin_ = {x, y};
   if (!cr)
     return;
-  cairo_identity_matrix(cr);
-  cairo_translate(cr, -x, -y);
+  cairo_identity_matrix(cr.get());
+  cairo_translate(cr.get(), -x, -y);
 }
 
 int DrawingContextRecord::Save() {
-  if (!cr)
-    return 0;
-  cairo_save(cr);
-  return ++save_depth;
+  saved_origins_.push_back(origin_);
+  if (cr)
+    cairo_save(cr.get());
+  return SaveDepth();
 }
 
 bool DrawingContextRecord::Restore() {
-  if (!cr || save_depth == 0)
+  if (saved_origins_.empty())
     return false;
-  cairo_restore(cr);
-  --save_depth;
+  if (cr)
+    cairo_restore(cr.get());
+  origin_ = saved_origins_.back();
+  saved_origins_.pop_back();
+  const int depth = SaveDepth();
+  while (!clips_.empty() && clips_.back().level > depth)
+    clips_.pop_back();
   return true;
+}
+
+void DrawingContextRecord::Clip(const platform::RECT& rect, bool round, int corner_width,
+                                int corner_height) {
+  platform::RECT surface_rect = rect;
+  platform::OffsetRect(&surface_rect, -origin_.x, -origin_.y);
+  clips_.push_back(ClipShape{surface_rect, round, corner_width, corner_height, SaveDepth()});
+  if (cr)
+    ApplyClip(clips_.back());
+}
+
+void DrawingContextRecord::ApplyClip(const ClipShape& shape) {
+  cairo_t* c = cr.get();
+  cairo_matrix_t matrix;
+  cairo_get_matrix(c, &matrix);
+  cairo_identity_matrix(c);
+  cairo_new_path(c);
+  const platform::RECT& r = shape.rect;
+  const int width = std::max(0, platform::RectWidth(r));
+  const int height = std::max(0, platform::RectHeight(r));
+  const cairo_antialias_t antialias = cairo_get_antialias(c);
+  if (shape.round) {
+    // Exactly the rectangle: the "+1" of the Win32 recipe only made up for
+    // its round regions stopping one pixel short on the right and bottom.
+    AddRoundRectPath(c, r.left, r.top, width, height, shape.corner_width,
+                     shape.corner_height);
+    // Region edges are whole pixels.
+    cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+  } else {
+    cairo_rectangle(c, r.left, r.top, width, height);
+  }
+  cairo_clip(c);
+  cairo_set_antialias(c, antialias);
+  cairo_set_matrix(c, &matrix);
 }
 
 void SetSourceColor(cairo_t* cr, uint32_t color) {

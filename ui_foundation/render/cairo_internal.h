@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "platform/win32_types.h"
+#include "ui_foundation/render/cairo_handles.h"
 #include "ui_foundation/render/render_interfaces.h"
 
 namespace ui {
@@ -57,22 +59,49 @@ struct BitmapRecord {
 // Makes a record of a new zeroed surface; null on a bad size or failure.
 BitmapRecord* NewBitmapRecord(int width, int height);
 
-// The drawing state of a render context. |cr| draws into |bitmap|'s surface;
-// its transform is a translation by minus the origin and nothing else, so the
-// origin is saved and restored with the clip, as with a Win32 device context.
+// The drawing state of a render context, kept the way a Win32 device context
+// keeps its own: origin, clips and saved states belong to the record and
+// survive a change of surface. |cr| draws into |bitmap|'s surface and mirrors
+// that state; its transform is a translation by minus the origin and nothing
+// else.
 struct DrawingContextRecord {
-  BitmapRecord* bitmap = nullptr;  // Not owned.
-  cairo_t* cr = nullptr;           // Owned.
-  int save_depth = 0;              // cairo_save calls not yet restored.
-  // The origin while there is no |cr|; kept across a change of surface.
-  platform::POINT detached_origin;
+  DrawingContextRecord() = default;
+  DrawingContextRecord(const DrawingContextRecord&) = delete;
+  DrawingContextRecord& operator=(const DrawingContextRecord&) = delete;
 
-  platform::POINT Origin() const;
+  BitmapRecord* bitmap = nullptr;  // Not owned.
+  CairoPtr cr;                     // Null while there is no surface.
+
+  // Draws into |record| from now on (null: nowhere), with the state carried
+  // over to it.
+  void Attach(BitmapRecord* record);
+
+  platform::POINT Origin() const { return origin_; }
   void SetOrigin(int x, int y);
   // Pushes the state; returns the depth reached.
   int Save();
   // Pops one state; false when none is saved.
   bool Restore();
+  int SaveDepth() const { return static_cast<int>(saved_origins_.size()); }
+  // Narrows the clip to |rect| (origin coordinates), with corner ellipses of
+  // corner_width x corner_height when |round|.
+  void Clip(const platform::RECT& rect, bool round, int corner_width, int corner_height);
+
+ private:
+  struct ClipShape {
+    platform::RECT rect;  // Surface coordinates.
+    bool round;
+    int corner_width;
+    int corner_height;
+    int level;  // The save depth it was set at.
+  };
+  void ApplyClip(const ClipShape& shape);
+
+  platform::POINT origin_{};
+  // The origin each Save pushed, oldest first.
+  std::vector<platform::POINT> saved_origins_;
+  // Every clip in force, in the order set, so by level.
+  std::vector<ClipShape> clips_;
 };
 
 // Premultiplied components of an 0xAARRGGBB colour, as Cairo wants them.

@@ -39,30 +39,7 @@ RenderContext_Cairo::RenderContext_Cairo()
       dc_(std::make_unique<DrawingContextRecord>()),
       text_(std::make_unique<TextLayoutCache>()) {}
 
-RenderContext_Cairo::~RenderContext_Cairo() {
-  DetachDrawing();
-}
-
-void RenderContext_Cairo::AttachDrawing() {
-  HBITMAP handle = bitmap_->Handle();
-  if (!handle)
-    return;
-  dc_->bitmap = handle;
-  dc_->cr = cairo_create(handle->surface);
-  dc_->save_depth = 0;
-  dc_->SetOrigin(dc_->detached_origin.x, dc_->detached_origin.y);
-}
-
-void RenderContext_Cairo::DetachDrawing() {
-  if (dc_->cr) {
-    dc_->detached_origin = dc_->Origin();
-    cairo_destroy(dc_->cr);
-  }
-  dc_->cr = nullptr;
-  dc_->bitmap = nullptr;
-  dc_->save_depth = 0;
-  saved_state_ = 0;
-}
+RenderContext_Cairo::~RenderContext_Cairo() = default;
 
 HDC RenderContext_Cairo::DeviceContext() {
   return dc_.get();
@@ -71,9 +48,9 @@ HDC RenderContext_Cairo::DeviceContext() {
 bool RenderContext_Cairo::Resize(int width, int height, bool flip_bitmap) {
   if (bitmap_->Width() == width && bitmap_->Height() == height)
     return false;
-  DetachDrawing();
+  dc_->Attach(nullptr);
   const bool ok = bitmap_->Init(dc_.get(), width, height, flip_bitmap);
-  AttachDrawing();
+  dc_->Attach(bitmap_->Handle());
   return ok;
 }
 
@@ -92,7 +69,7 @@ std::unique_ptr<IRenderContext> RenderContext_Cairo::Clone() {
 }
 
 HBITMAP RenderContext_Cairo::DetachBitmap() {
-  DetachDrawing();
+  dc_->Attach(nullptr);
   return bitmap_->DetachBitmap();
 }
 
@@ -135,7 +112,7 @@ void RenderContext_Cairo::SaveState() {
 void RenderContext_Cairo::RestoreState() {
   if (saved_state_ <= 0)
     return;
-  while (dc_->save_depth >= saved_state_ && dc_->Restore()) {
+  while (dc_->SaveDepth() >= saved_state_ && dc_->Restore()) {
   }
   saved_state_ = 0;
 }
@@ -196,7 +173,7 @@ bool RenderContext_Cairo::CopyFrom(int x, int y, int width, int height, HDC sour
     cairo_paint(copy);
     cairo_destroy(copy);
   }
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   const double dx = x + (left - sx), dy = y + (top - sy);
   if (snapshot)
@@ -236,7 +213,7 @@ bool RenderContext_Cairo::BlendFrom(int x, int y, int width, int height, HDC sou
     cairo_paint(copy);
     cairo_destroy(copy);
   }
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_rectangle(cr, x, y, width, height);
   cairo_clip(cr);
@@ -265,7 +242,7 @@ void RenderContext_Cairo::FillGradient(const platform::RECT& rect, uint32_t top_
                                        uint32_t bottom_color, uint8_t fade) {
   if (!dc_->cr || rect.right <= rect.left || rect.bottom <= rect.top)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   const uint32_t top = FadeColor(top_color, fade);
   cairo_pattern_t* gradient = cairo_pattern_create_linear(0, rect.top, 0, rect.bottom);
@@ -287,7 +264,7 @@ void RenderContext_Cairo::FillColor(const platform::RECT& rect, uint32_t color,
                                     uint8_t fade) {
   if (!dc_->cr || rect.right <= rect.left || rect.bottom <= rect.top)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   SetSourceColor(cr, FadeColor(color, fade));
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -298,7 +275,7 @@ void RenderContext_Cairo::FillColor(const platform::RECT& rect, uint32_t color,
 void RenderContext_Cairo::DrawLine(const IPen* pen, int x1, int y1, int x2, int y2) {
   if (!dc_->cr || !pen)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_translate(cr, kStrokeOffset, kStrokeOffset);
   ApplyStrokeStyle(cr, *pen);
@@ -312,7 +289,7 @@ void RenderContext_Cairo::DrawLine(const platform::RECT& rect, int width,
                                    uint32_t color) {
   if (!dc_->cr)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_translate(cr, kStrokeOffset, kStrokeOffset);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -329,7 +306,7 @@ void RenderContext_Cairo::DrawBezier(const IPen* pen, int x1, int y1, int x2, in
                                      int x3, int y3, int x4, int y4) {
   if (!dc_->cr || !pen)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_translate(cr, kStrokeOffset, kStrokeOffset);
   ApplyStrokeStyle(cr, *pen);
@@ -342,7 +319,7 @@ void RenderContext_Cairo::DrawBezier(const IPen* pen, int x1, int y1, int x2, in
 void RenderContext_Cairo::DrawRect(const platform::RECT& rect, int width, uint32_t color) {
   if (!dc_->cr)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_translate(cr, kStrokeOffset, kStrokeOffset);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -358,7 +335,7 @@ void RenderContext_Cairo::DrawRoundRect(const platform::RECT& rect,
                                         uint32_t color) {
   if (!dc_->cr)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_translate(cr, kStrokeOffset, kStrokeOffset);
   cairo_set_line_width(cr, std::max(width, 1));
@@ -373,7 +350,7 @@ void RenderContext_Cairo::DrawEllipse(const platform::RECT& rect, int width,
                                       uint32_t color) {
   if (!dc_->cr)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_translate(cr, kStrokeOffset, kStrokeOffset);
   cairo_set_line_width(cr, std::max(width, 1));
@@ -386,7 +363,7 @@ void RenderContext_Cairo::DrawEllipse(const platform::RECT& rect, int width,
 void RenderContext_Cairo::FillEllipse(const platform::RECT& rect, uint32_t color) {
   if (!dc_->cr)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   SetSourceColor(cr, color);
   cairo_new_path(cr);
@@ -398,7 +375,7 @@ void RenderContext_Cairo::DrawPath(const IPath* path, const IPen* pen) {
   const auto* cairo_path = dynamic_cast<const Path_Cairo*>(path);
   if (!dc_->cr || !cairo_path || !pen)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_translate(cr, kStrokeOffset, kStrokeOffset);
   cairo_path->AppendTo(cr);
@@ -411,7 +388,7 @@ void RenderContext_Cairo::FillPath(const IPath* path, const IBrush* brush) {
   const auto* cairo_path = dynamic_cast<const Path_Cairo*>(path);
   if (!dc_->cr || !cairo_path || !brush)
     return;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_path->AppendTo(cr);
   IBitmap* texture = brush->Bitmap();

@@ -73,10 +73,6 @@ class RenderContext_Cairo : public IRenderContext {
   void FillPath(const IPath* path, const IBrush* brush) override;
 
  private:
-  // Re-creates the drawing state over the current bitmap (none when empty).
-  void AttachDrawing();
-  void DetachDrawing();
-
   std::unique_ptr<CairoBitmap> bitmap_;
   std::unique_ptr<CairoClip> clip_;
   std::unique_ptr<DrawingContextRecord> dc_;

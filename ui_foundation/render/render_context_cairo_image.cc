@@ -215,7 +215,7 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
   if (grid.count == 0)
     return;
   const bool always_blend = transparent_ || has_alpha_channel || fade < 255;
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
 
   // One prepared picture can stand for all pieces when they do not overlap,
   // all are to be drawn, and each would be drawn the same way: all blended,

@@ -90,7 +90,7 @@ void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstrin
   // Whole pixels keep glyphs crisp and their cached renderings reusable.
   x = std::round(x);
   y = std::round(y);
-  cairo_t* cr = dc_->cr;
+  cairo_t* cr = dc_->cr.get();
   cairo_save(cr);
   if (!(style & DT_NOCLIP)) {
     cairo_rectangle(cr, rect.left, rect.top, width, height);

@@ -123,6 +123,46 @@ TEST(RenderContextCairoTest, ClipRectIsInOriginCoordinates) {
   EXPECT_EQ(InkBounds(context.get()), (platform::RECT{0, 0, 10, 10}));
 }
 
+// A window resizes its context between paints; clips and saved states pushed
+// before must still pair with the ClearClip and RestoreState that follow.
+TEST(RenderContextCairoTest, ResizeKeepsClipsAndSavedStates) {
+  auto context = MakeContext(10, 10);
+  context->SetOrigin(2, 0);
+  context->SaveState();
+  context->SetClip({2, 0, 6, 6});  // Surface 0..4 x 0..6.
+  context->SetOrigin(0, 0);
+  context->SetRoundClip({3, 3, 10, 10}, 4, 4);  // Of the overlap, cuts (3, 3) only.
+  ASSERT_TRUE(context->Resize(12, 12));
+
+  context->FillColor({0, 0, 12, 12}, 0xFFFF0000u);
+  EXPECT_EQ(InkBounds(context.get()), (platform::RECT{3, 4, 4, 6}));
+
+  context->ClearClip();
+  EXPECT_EQ(context->Origin(), (platform::POINT{0, 0}));
+  context->ClearPixels();
+  context->FillColor({0, 0, 12, 12}, 0xFFFF0000u);
+  EXPECT_EQ(InkBounds(context.get()), (platform::RECT{0, 0, 4, 6}));
+
+  ASSERT_TRUE(context->Resize(11, 11));
+  context->RestoreState();
+  EXPECT_EQ(context->Origin(), (platform::POINT{2, 0}));
+  context->ClearPixels();
+  context->FillColor({2, 0, 13, 11}, 0xFFFF0000u);
+  EXPECT_EQ(InkBounds(context.get()), (platform::RECT{0, 0, 11, 11}));
+  context->ClearClip();  // Nothing left to pop.
+
+  // A clip set before the context has a surface holds on its first one.
+  RenderFactory_Cairo factory;
+  std::unique_ptr<IRenderContext> fresh = factory.CreateRenderContext();
+  fresh->SetClip({1, 1, 3, 3});
+  ASSERT_TRUE(fresh->Resize(5, 5));
+  fresh->FillColor({0, 0, 5, 5}, 0xFFFF0000u);
+  EXPECT_EQ(InkBounds(fresh.get()), (platform::RECT{1, 1, 3, 3}));
+  fresh->ClearClip();
+  fresh->FillColor({0, 0, 5, 5}, 0xFFFF0000u);
+  EXPECT_EQ(InkBounds(fresh.get()), (platform::RECT{0, 0, 5, 5}));
+}
+
 TEST(RenderContextCairoTest, RoundClipCutsTheCorners) {
   auto context = MakeContext(25, 25);
   {
