@@ -3,7 +3,8 @@
 # A folder is one static library made of its *.cc files (subfolders included), less
 # the files named for tests, fuzzers and benchmarks:
 #   foo_unittest.cc  one test program, run by ctest (headless; no display needed)
-#   foo_x11test.cc   one test program, run by ctest under its own Xvfb (label "x11")
+#   foo_x11test.cc   one test program, run by ctest under its own Xvfb in each desktop
+#                    mode of scripts/with-x.sh (label "x11")
 #   foo_fuzzer.cc    one libFuzzer target, built only with DSKM_FUZZ=ON
 
 set(DSKM_ROOT ${CMAKE_SOURCE_DIR})
@@ -70,11 +71,13 @@ function(_dskm_tests lib dirs)
     add_executable(${t} ${src})
     target_link_libraries(${t} PRIVATE ${lib} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${t} PRIVATE DSKM_SOURCE_DIR="${DSKM_ROOT}")
-    # Each display test gets a server of its own, bare and then with a window
-    # manager and compositor, so both paths of the X11 backend run.
+    # Each display test gets a server of its own in every mode: bare, and the
+    # two composited desktops (openbox + picom, xfwm4's own compositor), so
+    # every path of the X11 backend runs as users' desktops drive it.
     add_test(NAME ${t} COMMAND ${DSKM_ROOT}/scripts/with-x.sh bare $<TARGET_FILE:${t}>)
-    add_test(NAME ${t}_wm COMMAND ${DSKM_ROOT}/scripts/with-x.sh wm $<TARGET_FILE:${t}>)
-    set_tests_properties(${t} ${t}_wm PROPERTIES LABELS "${lib};x11" TIMEOUT 300)
+    add_test(NAME ${t}_picom COMMAND ${DSKM_ROOT}/scripts/with-x.sh picom $<TARGET_FILE:${t}>)
+    add_test(NAME ${t}_xfwm4 COMMAND ${DSKM_ROOT}/scripts/with-x.sh xfwm4 $<TARGET_FILE:${t}>)
+    set_tests_properties(${t} ${t}_picom ${t}_xfwm4 PROPERTIES LABELS "${lib};x11" TIMEOUT 300)
   endforeach()
 endfunction()
 

@@ -1,6 +1,6 @@
 #include "platform/input.h"
 #include "platform/message_queue.h"
-#include "platform/thread_queue.h"
+#include "platform/window_table.h"
 
 namespace platform {
 

@@ -41,14 +41,24 @@ struct MessageBoxRecord {
   HWND owner = nullptr;
   std::wstring text;
   std::wstring caption;
+  RECT centre_on;         // What the box is centred on (screen).
+  bool open = false;      // Shown and its MessageBoxW call not yet returned.
+  bool answered = false;  // OK pressed: the box is gone from the screen.
 };
+// Every box opened so far, oldest first.
 std::vector<MessageBoxRecord> MessageBoxes();
+// By default a box is answered as it opens. With false, boxes stay up (their
+// MessageBoxW running its modal loop) until AnswerMessageBox presses their OK.
+void AnswerMessageBoxesAtOnce(bool at_once);
+// False for a box that is not open or already answered.
+bool AnswerMessageBox(size_t index);
 
 struct TooltipRecord {
   bool visible = false;
   std::wstring text;
-  POINT at;
+  POINT at;  // Top-left corner, after keeping it on the work area.
   int max_width = 0;
+  RECT rect;  // Screen; text is 7 x 16 pixels a character here, plus 5 of padding.
 };
 TooltipRecord TooltipOf(HWND owner);
 

@@ -1,10 +1,15 @@
 #include "platform/input.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
-#include <mutex>
 
+#include "platform/desktop_policy.h"
 #include "platform/native_backend.h"
+#include "platform/rect.h"
+#include "platform/thread_checker.h"
+#include "platform/thread_queue.h"
+#include "platform/window_table.h"
 
 namespace platform {
 
@@ -24,9 +29,11 @@ constexpr int kHoverSlop = 2;
 constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
 constexpr UINT WM_NCRBUTTONUP = 0x00A5;
 
+// Any thread: x in the high half, y in the low one.
+std::atomic<uint64_t> g_cursor{0};
+
 struct Desktop {
-  std::mutex cursor_mu;
-  POINT cursor;  // Guarded by cursor_mu: read by posts from any thread.
+  ThreadChecker checker;
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
@@ -54,12 +61,8 @@ struct Desktop {
 
 Desktop& D() {
   static auto* desktop = new Desktop();
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(desktop->checker);
   return *desktop;
-}
-
-void SetCursorPosition(POINT p) {
-  std::lock_guard<std::mutex> lock(D().cursor_mu);
-  D().cursor = p;
 }
 
 WPARAM MouseKeys() {
@@ -148,7 +151,7 @@ void DragTo(POINT p) {
     if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT)
       r.bottom = r.top + clamp(r.bottom + dy - r.top, min_h, max_h);
   }
-  SetWindowPos(w->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+  SetWindowPos(w->hwnd, nullptr, r.left, r.top, RectWidth(r), RectHeight(r),
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -179,8 +182,15 @@ void SetFocusTo(HWND hwnd) {
 }  // namespace
 
 POINT CursorPosition() {
-  std::lock_guard<std::mutex> lock(D().cursor_mu);
-  return D().cursor;
+  uint64_t packed = g_cursor.load(std::memory_order_relaxed);
+  return POINT{static_cast<int32_t>(static_cast<uint32_t>(packed >> 32)),
+               static_cast<int32_t>(static_cast<uint32_t>(packed))};
+}
+
+void SetCursorPosition(POINT p) {
+  g_cursor.store((static_cast<uint64_t>(static_cast<uint32_t>(p.x)) << 32) |
+                     static_cast<uint32_t>(p.y),
+                 std::memory_order_relaxed);
 }
 
 void SetActive(const std::shared_ptr<Window>& w, WPARAM how) {
@@ -206,6 +216,9 @@ void SetActive(const std::shared_ptr<Window>& w, WPARAM how) {
 }
 
 void ForgetWindowInput(Window* window) {
+  // Message-only windows (every loop thread has one) never take input.
+  if (window->message_only)
+    return;
   HWND hwnd = window->hwnd;
   auto& d = D();
   if (d.drag.hwnd == hwnd)
@@ -283,7 +296,7 @@ void OnButton(HWND under, Button button, bool down, POINT screen, DWORD time) {
     return;
   if (down && d.active != target && !(w->ex_style & WS_EX_NOACTIVATE)) {
     // A window activated by a click comes to the top, as on the system.
-    CurrentBackend()->Restack(w.get(), nullptr);
+    Restack(w.get(), nullptr);
     SetActive(w, WA_CLICKACTIVE);
   }
   if (!IsWindow(target))
@@ -412,14 +425,13 @@ void OnConfigured(HWND window, RECT rect) {
   if (!w || w->minimized)
     return;
   bool moved = rect.left != w->rect.left || rect.top != w->rect.top;
-  bool sized = rect.right - rect.left != w->rect.right - w->rect.left ||
-               rect.bottom - rect.top != w->rect.bottom - w->rect.top;
+  bool sized = RectWidth(rect) != RectWidth(w->rect) || RectHeight(rect) != RectHeight(w->rect);
   w->rect = rect;
   if (moved)
     CallProc(w, WM_MOVE, 0, MakeLParam(rect.left, rect.top));
   if (sized) {
     CallProc(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-             MakeLParam(rect.right - rect.left, rect.bottom - rect.top));
+             MakeLParam(RectWidth(rect), RectHeight(rect)));
     InvalidateRect(window, nullptr, 0);
   }
 }
@@ -434,7 +446,7 @@ void OnStateChanged(HWND window, bool minimized, bool maximized) {
     w->minimized = false;
     w->style &= ~WS_MINIMIZE;
     CallProc(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-             MakeLParam(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
+             MakeLParam(RectWidth(w->rect), RectHeight(w->rect)));
     InvalidateRect(window, nullptr, 0);
   }
   if (!minimized && maximized != w->maximized) {
@@ -446,11 +458,19 @@ void OnStateChanged(HWND window, bool minimized, bool maximized) {
       w->maximized = false;
       w->style &= ~WS_MAXIMIZE;
     }
-    // The geometry follows in a configure event.
+    // The geometry comes in a configure event, before or after this report
+    // (window managers differ): the size is told again with its new kind.
+    CallProc(w, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+             MakeLParam(RectWidth(w->rect), RectHeight(w->rect)));
   }
 }
 
 void OnExposed(HWND window, RECT client) { InvalidateRect(window, &client, 0); }
+
+void OnMapped(HWND window) {
+  if (auto w = FindWindow(window); w && w->native)
+    KeepOwnedAbove(w.get());
+}
 
 bool DefaultInput(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   *result = 0;
@@ -543,7 +563,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
   auto w = FindWindow(hwnd);
   if (!w || w->message_only)
     return 0;
-  CurrentBackend()->Restack(w.get(), nullptr);
+  internal::Restack(w.get(), nullptr);
   internal::SetActive(w, WA_ACTIVE);
   return 1;
 }

@@ -1,14 +1,16 @@
 // Raw events from a backend, turned into Win32 messages by the common layer, and
 // the desktop-wide state behind focus, capture and the pointer. Private to the
-// port; called on the thread that owns the window concerned.
+// port. The desktop state belongs to the UI thread (the thread of the windows
+// that take input); debug builds check it.
 #ifndef PLATFORM_INPUT_H_
 #define PLATFORM_INPUT_H_
 
 #include <memory>
 #include <string>
 
-#include "platform/thread_queue.h"
+#include "platform/pointer_state.h"
 #include "platform/window.h"
+#include "platform/window_record.h"
 
 namespace platform::internal {
 
@@ -33,6 +35,8 @@ void OnConfigured(HWND window, RECT rect);
 // The window manager changed its state.
 void OnStateChanged(HWND window, bool minimized, bool maximized);
 void OnExposed(HWND window, RECT client);
+// The display mapped the window (a window manager may have stacked it anew).
+void OnMapped(HWND window);
 
 // WM_CHAR for a key message that carried text; false when it had none.
 bool TranslateKey(const MSG& msg);
@@ -49,7 +53,6 @@ void SetActive(const std::shared_ptr<Window>& window, WPARAM how);
 void Maximize(const std::shared_ptr<Window>& window);
 void Minimize(const std::shared_ptr<Window>& window);
 void Restore(const std::shared_ptr<Window>& window);
-POINT CursorPosition();
 
 inline LPARAM MakeLParam(int low, int high) {
   return static_cast<LPARAM>(static_cast<uint32_t>((static_cast<uint16_t>(low)) |

@@ -29,6 +29,9 @@ namespace platform {
 
 // Window classes --------------------------------------------------------------
 
+// Win32's field order. The icon, cursor, brush and menu fields are kept and
+// handed back by GetClassInfoExW, so a class read and registered again under
+// another name keeps them; the port itself does not use them.
 struct WNDCLASSEXW {
   UINT cbSize = sizeof(WNDCLASSEXW);
   UINT style = 0;  // CS_* bits.
@@ -36,14 +39,42 @@ struct WNDCLASSEXW {
   int cbClsExtra = 0;
   int cbWndExtra = 0;
   void* hInstance = nullptr;
+  void* hIcon = nullptr;
+  void* hCursor = nullptr;
+  void* hbrBackground = nullptr;
+  const wchar_t* lpszMenuName = nullptr;
   const wchar_t* lpszClassName = nullptr;
+  void* hIconSm = nullptr;
 };
 
 constexpr UINT CS_DBLCLKS = 0x0008;
 
-// Returns 0 when a class of that name is already registered or the procedure is null.
+// Classes are process-wide; the instance is recorded, not used to tell
+// classes apart.
+// Returns 0 when a class of that name is already registered (last error
+// ERROR_CLASS_ALREADY_EXISTS) or the procedure or name is missing
+// (ERROR_INVALID_PARAMETER).
 ATOM RegisterClassExW(const WNDCLASSEXW* wc);
+// Fails while windows of the class exist (ERROR_CLASS_HAS_WINDOWS) and for an
+// unknown class (ERROR_CLASS_DOES_NOT_EXIST).
 BOOL UnregisterClassW(const wchar_t* class_name, void* instance);
+// Fills `wc` with the class's settings (lpszClassName is `class_name`) and
+// returns its atom; 0 and ERROR_CLASS_DOES_NOT_EXIST for an unknown class.
+BOOL GetClassInfoExW(void* instance, const wchar_t* class_name, WNDCLASSEXW* wc);
+
+// Errors and time ---------------------------------------------------------------
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+// The calling thread's last error, set by the calls documented to set it.
+DWORD GetLastError();
+void SetLastError(DWORD error);
+// Milliseconds of the monotonic clock (the clock of MSG::time), wrapping at 2^32.
+DWORD GetTickCount();
 
 // Windows ---------------------------------------------------------------------
 

@@ -396,9 +396,11 @@ TEST(MessageQueueTest, CreationCanBeRefused) {
   wc.lpszClassName = TestClass();
   wc.lpfnWndProc = CALLBACK_Proc;
   EXPECT_EQ(RegisterClassExW(&wc), 0);  // Already registered.
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
   wc.lpfnWndProc = nullptr;
   wc.lpszClassName = L"Other";
   EXPECT_EQ(RegisterClassExW(&wc), 0);  // No procedure.
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST(MessageQueueTest, ClassCanNotBeUnregisteredWhileInUse) {
@@ -416,6 +418,41 @@ TEST(MessageQueueTest, ClassCanNotBeUnregisteredWhileInUse) {
   EXPECT_TRUE(UnregisterClassW(L"ShortLived", nullptr));
   EXPECT_NE(RegisterClassExW(&wc), 0);
   EXPECT_TRUE(UnregisterClassW(L"ShortLived", nullptr));
+  EXPECT_FALSE(UnregisterClassW(L"ShortLived", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+}
+
+// A class read back and registered under another name with a procedure of its
+// own (a super-class) keeps every other setting; the last error is per thread.
+TEST(MessageQueueTest, ClassInfoReadsBackWhatWasRegistered) {
+  int cursor = 0;
+  WNDCLASSEXW wc;
+  wc.lpszClassName = L"Base";
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.style = CS_DBLCLKS;
+  wc.hCursor = &cursor;
+  ATOM atom = RegisterClassExW(&wc);
+  ASSERT_NE(atom, 0);
+  WNDCLASSEXW read;
+  ASSERT_EQ(GetClassInfoExW(nullptr, L"Base", &read), atom);
+  EXPECT_EQ(read.lpfnWndProc, &DefWindowProcW);
+  EXPECT_EQ(read.style, CS_DBLCLKS);
+  EXPECT_EQ(read.hCursor, &cursor);
+  EXPECT_STREQ(read.lpszClassName, L"Base");
+  read.lpszClassName = L"Derived";
+  read.lpfnWndProc = CALLBACK_Proc;
+  EXPECT_NE(RegisterClassExW(&read), 0);
+  EXPECT_EQ(GetClassInfoExW(nullptr, L"Missing", &read), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+  std::thread([] { EXPECT_EQ(GetLastError(), ERROR_SUCCESS); }).join();
+  EXPECT_TRUE(UnregisterClassW(L"Derived", nullptr));
+  EXPECT_TRUE(UnregisterClassW(L"Base", nullptr));
+  // The tick count is the clock of the messages' time stamps.
+  DWORD before = GetTickCount();
+  PostMessageW(nullptr, WM_USER, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_LE(static_cast<DWORD>(msg.time - before), 1000u);
 }
 
 }  // namespace

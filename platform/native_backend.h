@@ -1,8 +1,10 @@
 // What a backend does for the port. Private to the port.
 //
-// The common layer (window.cc, input.cc) keeps every window's state and turns
-// raw events into Win32 messages; a backend only mirrors that state on its
-// display and reports raw events through the internal::On* calls of input.h.
+// The common layer keeps every window's state, turns raw events into Win32
+// messages and decides the desktop's rules (desktop_policy.h: stacking of owned
+// windows, where popups go, which monitor); a backend only mirrors that state
+// on its display and reports raw events through the internal::On* calls of
+// input.h. Calls come on the thread that owns the window concerned.
 #ifndef PLATFORM_NATIVE_BACKEND_H_
 #define PLATFORM_NATIVE_BACKEND_H_
 
@@ -12,8 +14,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/thread_queue.h"
 #include "platform/window.h"
+#include "platform/window_record.h"
 
 namespace platform::internal {
 
@@ -43,6 +45,8 @@ class NativeBackend {
   virtual void ApplyRegion(Window* window) = 0;
   // `after`: null = top, HWND_BOTTOM, or a window to place this one below.
   virtual void Restack(Window* window, HWND after) = 0;
+  // Places `window` right above `below` (both shown).
+  virtual void StackAbove(Window* window, Window* below) = 0;
   virtual void Focus(Window* window) = 0;
   virtual bool Present(Window* window, const uint8_t* bgra, int width, int height,
                        int stride, const RECT& dirty, uint8_t alpha) = 0;
@@ -52,17 +56,23 @@ class NativeBackend {
   // True when the window manager runs the move/size itself; otherwise the
   // common layer drags by the pointer events it receives.
   virtual bool BeginMoveSize(Window* window, LRESULT hit, POINT screen) = 0;
-  virtual int MessageBox(Window* owner, const std::wstring& text,
-                         const std::wstring& caption) = 0;
-  virtual void ShowTooltip(Window* owner, const std::wstring& text, POINT at,
+  // A message box (text and an OK button) centred on `centre_on`, shown at
+  // once; returns its id, 0 when none could be made. The box answers its own
+  // input: once answered it is hidden and MessageBoxAnswered turns true.
+  virtual int OpenMessageBox(Window* owner, const std::wstring& text,
+                             const std::wstring& caption, RECT centre_on) = 0;
+  virtual bool MessageBoxAnswered(int box) = 0;
+  virtual void CloseMessageBox(int box) = 0;
+  // The size of a tooltip showing `text`, wrapped at `max_width` when positive.
+  virtual SIZE MeasureTooltip(const std::wstring& text, int max_width) = 0;
+  // One tooltip per owner, at `where` (screen), replacing the previous one.
+  virtual void ShowTooltip(Window* owner, const std::wstring& text, RECT where,
                            int max_width) = 0;
   virtual void HideTooltip(Window* owner) = 0;
   virtual uint64_t NativeId(Window* window) = 0;
   virtual bool ForeignPos(uint64_t id, int x, int y, int cx, int cy, UINT flags) = 0;
   virtual bool ForeignShow(uint64_t id, bool show) = 0;
   virtual bool ForeignParent(uint64_t id, Window* parent, int x, int y) = 0;
-
-  virtual POINT CursorPos() = 0;
 };
 
 // The backend chosen at start-up (headless unless InitializeBackend said otherwise).

@@ -6,7 +6,8 @@
 #include <set>
 
 #include "platform/native_backend.h"
-#include "platform/thread_queue.h"
+#include "platform/rect.h"
+#include "platform/window_table.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -33,7 +34,7 @@ Regions& R() {
 // the quarter ellipse leaves, sampled at the row's centre.
 std::vector<RECT> RoundRectSpans(RECT r, int ew, int eh) {
   std::vector<RECT> spans;
-  int width = r.right - r.left, height = r.bottom - r.top;
+  int width = RectWidth(r), height = RectHeight(r);
   double rx = std::min(ew, width) / 2.0, ry = std::min(eh, height) / 2.0;
   if (rx < 1 || ry < 1) {
     spans.push_back(r);

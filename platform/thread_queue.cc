@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <limits>
 
-#include "platform/native_backend.h"
+#include "platform/pointer_state.h"
+#include "platform/rect.h"
+#include "platform/window_table.h"
 
 namespace platform::internal {
 
@@ -205,6 +207,8 @@ UINT ThreadQueue::PresentLocked(uint64_t now) {
     present |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   for (const MSG& msg : input_)
     present |= InputKind(msg.message);
+  if (!paint_.empty())
+    present |= QS_PAINT;
   for (Timer& timer : timers_) {
     if (timer.due <= now) {
       present |= QS_TIMER;
@@ -286,39 +290,50 @@ bool ThreadQueue::Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
   PollSources(0);
   DeliverSentMessages();
   uint64_t now = NowMs();
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    changed_ = 0;
-    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
-      if (ForWindow(it->hwnd, hwnd) && InRange(it->message, min, max)) {
-        *msg = *it;
-        if (remove & PM_REMOVE)
-          posted_.erase(it);
-        return true;
-      }
-    }
-    if (quit_) {
-      // Taken whatever the filter, so that modal loops see it too.
-      *msg = MSG{};
-      msg->message = WM_QUIT;
-      msg->wParam = static_cast<WPARAM>(quit_code_);
-      msg->time = static_cast<DWORD>(now);
+  std::lock_guard<std::mutex> lock(mu_);
+  changed_ = 0;
+  for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+    if (ForWindow(it->hwnd, hwnd) && InRange(it->message, min, max)) {
+      *msg = *it;
+      // Posting never reads the pointer; the message learns it here.
+      msg->pt = CursorPosition();
       if (remove & PM_REMOVE)
-        quit_ = false;
+        posted_.erase(it);
       return true;
     }
-    for (auto it = input_.begin(); it != input_.end(); ++it) {
-      if (ForWindow(it->hwnd, hwnd) && InRange(it->message, min, max)) {
-        *msg = *it;
-        if (remove & PM_REMOVE)
-          input_.erase(it);
+  }
+  if (quit_) {
+    // Taken whatever the filter, so that modal loops see it too.
+    *msg = MSG{};
+    msg->message = WM_QUIT;
+    msg->wParam = static_cast<WPARAM>(quit_code_);
+    msg->time = static_cast<DWORD>(now);
+    msg->pt = CursorPosition();
+    if (remove & PM_REMOVE)
+      quit_ = false;
+    return true;
+  }
+  for (auto it = input_.begin(); it != input_.end(); ++it) {
+    if (ForWindow(it->hwnd, hwnd) && InRange(it->message, min, max)) {
+      *msg = *it;
+      if (remove & PM_REMOVE)
+        input_.erase(it);
+      return true;
+    }
+  }
+  if (InRange(WM_PAINT, min, max)) {
+    // Left in place: painting validates it.
+    for (const PaintEntry& entry : paint_) {
+      if (ForWindow(entry.hwnd, hwnd)) {
+        *msg = MSG{};
+        msg->hwnd = entry.hwnd;
+        msg->message = WM_PAINT;
+        msg->time = static_cast<DWORD>(now);
+        msg->pt = CursorPosition();
         return true;
       }
     }
   }
-  if (NextPaintMessage(thread_, hwnd, min, max, msg))
-    return true;
-  std::lock_guard<std::mutex> lock(mu_);
   if (!InRange(WM_TIMER, min, max))
     return false;
   Timer* best = nullptr;
@@ -334,7 +349,7 @@ bool ThreadQueue::Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
   msg->wParam = best->id;
   msg->lParam = reinterpret_cast<LPARAM>(best->proc);
   msg->time = static_cast<DWORD>(now);
-  msg->pt = CurrentBackend()->CursorPos();
+  msg->pt = CursorPosition();
   if (remove & PM_REMOVE) {
     best->due = now + best->period;
     best->reported = false;
@@ -351,8 +366,6 @@ DWORD ThreadQueue::Wait(DWORD timeout_ms, DWORD wake_mask, DWORD flags) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       UINT present = PresentLocked(now);
-      if (ThreadHasPaint(thread_))
-        present |= QS_PAINT;
       if (flags & MWMO_INPUTAVAILABLE) {
         if (present & wake_mask)
           return WAIT_OBJECT_0;
@@ -383,8 +396,6 @@ DWORD ThreadQueue::Status(UINT flags) {
   PollSources(0);
   std::lock_guard<std::mutex> lock(mu_);
   UINT present = PresentLocked(NowMs());
-  if (ThreadHasPaint(thread_))
-    present |= QS_PAINT;
   DWORD result = ((changed_ & flags) << 16) | (present & flags);
   changed_ = 0;
   return result;
@@ -455,6 +466,68 @@ void ThreadQueue::Unwatch(int id) {
   }
 }
 
+std::vector<ThreadQueue::PaintEntry>::iterator ThreadQueue::PaintOfLocked(HWND hwnd) {
+  return std::find_if(paint_.begin(), paint_.end(),
+                      [hwnd](const PaintEntry& e) { return e.hwnd == hwnd; });
+}
+
+void ThreadQueue::Invalidate(HWND hwnd, const RECT* rect, const RECT* client) {
+  // Another thread cannot read the window's size: it stores "everything" and
+  // the owner clips on reading.
+  constexpr int32_t kHuge = 1 << 30;
+  RECT area = rect ? *rect : RECT{-kHuge, -kHuge, kHuge, kHuge};
+  if (client && !IntersectRect(&area, area, *client))
+    return;
+  if (IsRectEmpty(area))
+    return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!alive_)
+      return;
+    auto it = PaintOfLocked(hwnd);
+    if (it == paint_.end())
+      paint_.push_back(PaintEntry{hwnd, area});
+    else
+      UnionRect(&it->rect, it->rect, area);
+    changed_ |= QS_PAINT;
+  }
+  if (std::this_thread::get_id() != thread_)
+    Signal();
+}
+
+void ThreadQueue::Validate(HWND hwnd, const RECT* rect, const RECT& client) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = PaintOfLocked(hwnd);
+  if (it == paint_.end())
+    return;
+  RECT u;
+  if (!rect || !IntersectRect(&u, it->rect, client) || (rect->left <= u.left && rect->top <= u.top && rect->right >= u.right &&
+                rect->bottom >= u.bottom))
+    paint_.erase(it);
+}
+
+bool ThreadQueue::UpdateRect(HWND hwnd, const RECT& client, RECT* rect) {
+  return ReadUpdateRect(hwnd, client, rect, false);
+}
+
+bool ThreadQueue::TakeUpdateRect(HWND hwnd, const RECT& client, RECT* rect) {
+  return ReadUpdateRect(hwnd, client, rect, true);
+}
+
+bool ThreadQueue::ReadUpdateRect(HWND hwnd, const RECT& client, RECT* rect, bool validate) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = PaintOfLocked(hwnd);
+  if (it == paint_.end()) {
+    *rect = RECT{};
+    return false;
+  }
+  // Clipped for the owner; an area wholly outside still asks for a paint.
+  IntersectRect(rect, it->rect, client);
+  if (validate)
+    paint_.erase(it);
+  return true;
+}
+
 void ThreadQueue::ForgetWindow(HWND hwnd) {
   std::vector<std::shared_ptr<SentMessage>> orphans;
   {
@@ -465,6 +538,9 @@ void ThreadQueue::ForgetWindow(HWND hwnd) {
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
                                  [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
                   timers_.end());
+    auto paint = PaintOfLocked(hwnd);
+    if (paint != paint_.end())
+      paint_.erase(paint);
     for (auto it = sent_.begin(); it != sent_.end();) {
       if ((*it)->hwnd == hwnd) {
         orphans.push_back(*it);
@@ -487,6 +563,7 @@ void ThreadQueue::Shutdown() {
     posted_.clear();
     input_.clear();
     timers_.clear();
+    paint_.clear();
   }
   for (auto& sent : orphans)
     Complete(sent, 0);

@@ -1,4 +1,5 @@
-// The message queue of one thread, and the process-wide table of windows.
+// The message queue of one thread: sent, posted and input messages, timers,
+// the windows waiting to be painted, and the descriptors the thread sleeps on.
 // Private to the port: callers use message_queue.h.
 #ifndef PLATFORM_THREAD_QUEUE_H_
 #define PLATFORM_THREAD_QUEUE_H_
@@ -15,76 +16,12 @@
 
 #include "platform/message_queue.h"
 #include "platform/win32_types.h"
+#include "platform/window_record.h"
 
 namespace platform::internal {
 
-class ThreadQueue;
-
-// The backend's part of a window.
-struct NativeWindow {
-  virtual ~NativeWindow() = default;
-};
-
 // Milliseconds of CLOCK_MONOTONIC.
 uint64_t NowMs();
-
-// Everything the port knows about a window. Handles are serial numbers, never
-// addresses, so a stale handle can not reach a later window.
-struct Window {
-  HWND hwnd = nullptr;
-  std::shared_ptr<ThreadQueue> queue;  // Of the owning thread.
-  std::thread::id thread;
-  std::wstring class_name;
-  UINT class_style = 0;
-  WNDPROC proc = nullptr;
-  DWORD style = 0;
-  DWORD ex_style = 0;
-  HWND parent = nullptr;  // Owner of a top-level window, or HWND_MESSAGE.
-  bool message_only = false;
-  std::wstring text;
-  intptr_t user_data = 0;
-  bool destroying = false;
-  bool needs_paint = false;
-  RECT update_rect;  // Client coordinates; meaningful while needs_paint.
-  RECT rect;          // Screen coordinates.
-  RECT restore_rect;  // Before maximising or minimising.
-  bool visible = false;
-  bool minimized = false;
-  bool maximized = false;
-  bool was_maximized = false;  // Restoring a minimised window maximises it again.
-  // Pointer tracking (TrackMouseEvent).
-  DWORD track_flags = 0;
-  DWORD hover_ms = 400;
-  POINT hover_origin;
-  uint64_t hover_since = 0;
-  bool hover_timer = false;
-  // Window region (SetWindowRgn) as horizontal spans in window coordinates;
-  // has_region false: the whole rectangle.
-  bool has_region = false;
-  std::vector<RECT> region;
-  // Owned by the backend; null for message-only windows.
-  std::unique_ptr<NativeWindow> native;
-};
-
-// Window table. Lookups return shared pointers so a window being destroyed on
-// its thread stays readable by a caller that found it just before.
-std::shared_ptr<Window> FindWindow(HWND hwnd);
-std::vector<std::shared_ptr<Window>> WindowsOfThread(std::thread::id thread);
-
-// Calls the window procedure of `window` on the current thread.
-LRESULT CallProc(const std::shared_ptr<Window>& window, UINT message, WPARAM wparam,
-                 LPARAM lparam);
-
-// WM_PAINT for a window of `thread` that needs painting (left in place: painting
-// validates it), and whether there is one.
-bool NextPaintMessage(std::thread::id thread, HWND hwnd, UINT min, UINT max, MSG* msg);
-bool ThreadHasPaint(std::thread::id thread);
-// Called after a window's needs_paint became true.
-void NotePaintPending();
-
-// Removes the windows of a thread that ended, without calling their procedures
-// (the thread's objects are gone).
-void ForgetWindowsOfThread(std::thread::id thread);
 
 // QS_* kind of a message taken from the input queue.
 UINT InputKind(UINT message);
@@ -139,7 +76,21 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   int Watch(int fd, std::function<void()> on_readable, std::function<bool()> pending);
   void Unwatch(int id);
 
-  // Drops queued messages, timers and pending sends of a window being destroyed.
+  // Painting. The update area of each window waiting to be painted lives here,
+  // under the queue's lock, so any thread may invalidate. `client` clips what
+  // the owning thread stores; other threads store the rectangle as given
+  // (null: the whole window) and the owner clips it when it reads it.
+  void Invalidate(HWND hwnd, const RECT* rect, const RECT* client);
+  // Owning thread. Clears the update area when `rect` covers it (null: always);
+  // a partial validation keeps the bounding rectangle, which only over-paints.
+  void Validate(HWND hwnd, const RECT* rect, const RECT& client);
+  // Owning thread: the update area clipped to `client`; false when none.
+  bool UpdateRect(HWND hwnd, const RECT& client, RECT* rect);
+  // Owning thread: as UpdateRect, and validates.
+  bool TakeUpdateRect(HWND hwnd, const RECT& client, RECT* rect);
+
+  // Drops queued messages, timers, the update area and pending sends of a
+  // window being destroyed.
   void ForgetWindow(HWND hwnd);
 
   // Wakes the owning thread's wait.
@@ -159,6 +110,10 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
     TIMERPROC proc;
     bool reported;  // Its QS_TIMER was already counted as new.
   };
+  struct PaintEntry {
+    HWND hwnd;
+    RECT rect;
+  };
   struct WatchEntry {
     int id;
     int fd;
@@ -177,6 +132,9 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Under mu_: milliseconds to the next timer, -1 for none.
   int64_t NextTimerInLocked(uint64_t now) const;
   void Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result);
+  bool ReadUpdateRect(HWND hwnd, const RECT& client, RECT* rect, bool validate);
+  // Under mu_: the entry of `hwnd` in paint_, or end.
+  std::vector<PaintEntry>::iterator PaintOfLocked(HWND hwnd);
   bool AnyPendingSource();
 
   std::thread::id thread_;
@@ -195,6 +153,7 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   UINT changed_ = 0;
   bool alive_ = true;
   std::vector<Timer> timers_;
+  std::vector<PaintEntry> paint_;  // In order of first invalidation.
   UINT_PTR next_thread_timer_id_ = 1;
 
   std::vector<std::shared_ptr<WatchEntry>> watches_;  // Owning thread only.

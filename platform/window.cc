@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/desktop_policy.h"
 #include "platform/input.h"
 #include "platform/native_backend.h"
+#include "platform/rect.h"
 #include "platform/thread_queue.h"
+#include "platform/window_table.h"
 
 namespace platform {
 
@@ -14,34 +17,9 @@ using internal::Window;
 
 namespace {
 
-std::shared_ptr<Window> Native(HWND hwnd) {
-  auto window = FindWindow(hwnd);
-  return window && !window->message_only ? window : nullptr;
-}
-
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
-
-RECT Intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.right <= r.left || r.bottom <= r.top)
-    return RECT{};
-  return r;
-}
-
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-RECT Union(const RECT& a, const RECT& b) {
-  if (Empty(a))
-    return b;
-  if (Empty(b))
-    return a;
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
-RECT ClientOf(const Window& w) { return RECT{0, 0, Width(w.rect), Height(w.rect)}; }
+int Width(const RECT& r) { return RectWidth(r); }
+int Height(const RECT& r) { return RectHeight(r); }
+RECT ClientOf(const Window& w) { return internal::ClientRectOf(w); }
 
 // Moves/resizes and reports it the Win32 way; `size_type` is what WM_SIZE says.
 void Reposition(const std::shared_ptr<Window>& w, HWND after, int x, int y, int cx, int cy,
@@ -64,7 +42,7 @@ void Reposition(const std::shared_ptr<Window>& w, HWND after, int x, int y, int 
   if (moved || sized)
     CurrentBackend()->ApplyGeometry(w.get());
   if (!(pos.flags & SWP_NOZORDER))
-    CurrentBackend()->Restack(w.get(), pos.hwndInsertAfter);
+    internal::Restack(w.get(), pos.hwndInsertAfter);
   if ((pos.flags & SWP_SHOWWINDOW) && !w->visible)
     internal::SetVisible(w, true, !(pos.flags & SWP_NOACTIVATE));
   if ((pos.flags & SWP_HIDEWINDOW) && w->visible)
@@ -86,6 +64,24 @@ WPARAM SizeType(const Window& w) {
 
 namespace internal {
 
+void Restack(Window* w, HWND after) {
+  CurrentBackend()->Restack(w, after);
+  KeepOwnedAbove(w);
+}
+
+void KeepOwnedAbove(Window* owner) {
+  // Owned windows stay right above their owner, in creation order, as the
+  // system keeps them.
+  Window* below = owner;
+  for (const auto& o : OwnedWindows(owner->hwnd)) {
+    if (!o->native || !o->visible || o->minimized)
+      continue;
+    CurrentBackend()->StackAbove(o.get(), below);
+    below = o.get();
+    KeepOwnedAbove(o.get());
+  }
+}
+
 void SetVisible(const std::shared_ptr<Window>& w, bool show, bool activate) {
   if (w->visible == show)
     return;
@@ -94,6 +90,8 @@ void SetVisible(const std::shared_ptr<Window>& w, bool show, bool activate) {
     return;
   w->visible = show;
   CurrentBackend()->ApplyVisible(w.get(), activate && show);
+  if (show)
+    KeepOwnedAbove(w.get());
   if (show) {
     InvalidateRect(w->hwnd, nullptr, 0);
     if (activate && !(w->ex_style & WS_EX_NOACTIVATE))
@@ -169,7 +167,7 @@ void Restore(const std::shared_ptr<Window>& w) {
 }  // namespace internal
 
 BOOL ShowWindow(HWND hwnd, int command) {
-  auto w = Native(hwnd);
+  auto w = internal::FindNativeWindow(hwnd);
   if (!w)
     return 0;
   BOOL was_visible = w->visible ? 1 : 0;
@@ -209,7 +207,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
-  auto w = Native(hwnd);
+  auto w = internal::FindNativeWindow(hwnd);
   if (!w)
     return 0;
   Reposition(w, insert_after, x, y, cx, cy, flags, SizeType(*w));
@@ -375,220 +373,62 @@ BOOL ScreenToClient(HWND hwnd, POINT* point) {
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL /*erase*/) {
-  auto w = Native(hwnd);
+  auto w = internal::FindNativeWindow(hwnd);
   if (!w)
     return 0;
-  RECT area = Intersect(rect ? *rect : ClientOf(*w), ClientOf(*w));
-  if (Empty(area))
-    return 1;
-  w->update_rect = w->needs_paint ? Union(w->update_rect, area) : area;
-  w->needs_paint = true;
-  internal::NotePaintPending();
-  if (w->thread != std::this_thread::get_id())
-    w->queue->Signal();
+  // Only the owning thread may read the window's size; another thread's
+  // rectangle is clipped when the owner reads it.
+  if (w->thread == std::this_thread::get_id()) {
+    RECT client = ClientOf(*w);
+    w->queue->Invalidate(hwnd, rect, &client);
+  } else {
+    w->queue->Invalidate(hwnd, rect, nullptr);
+  }
   return 1;
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
-  auto w = Native(hwnd);
+  auto w = internal::FindNativeWindow(hwnd);
   if (!w)
     return 0;
-  if (!rect) {
-    w->needs_paint = false;
-    return 1;
-  }
-  // A rectangle covering the whole update area validates it; partial
-  // validation keeps the bounding rectangle, which only over-paints.
-  RECT r = *rect;
-  const RECT& u = w->update_rect;
-  if (r.left <= u.left && r.top <= u.top && r.right >= u.right && r.bottom >= u.bottom)
-    w->needs_paint = false;
+  w->queue->Validate(hwnd, rect, ClientOf(*w));
   return 1;
 }
 
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL /*erase*/) {
-  auto w = Native(hwnd);
+  auto w = internal::FindNativeWindow(hwnd);
   if (!w)
     return 0;
+  RECT update;
+  bool pending = w->queue->UpdateRect(hwnd, ClientOf(*w), &update);
   if (rect)
-    *rect = w->needs_paint ? w->update_rect : RECT{};
-  return w->needs_paint ? 1 : 0;
+    *rect = update;
+  return pending ? 1 : 0;
 }
 
 void* BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
-  auto w = Native(hwnd);
+  auto w = internal::FindNativeWindow(hwnd);
   if (!w || !paint)
     return nullptr;
-  paint->rcPaint = w->needs_paint ? w->update_rect : RECT{};
+  w->queue->TakeUpdateRect(hwnd, ClientOf(*w), &paint->rcPaint);
   paint->fErase = 0;
-  w->needs_paint = false;
   // The port has no device contexts; the handle only marks a paint in progress.
   paint->hdc = reinterpret_cast<void*>(hwnd);
   return paint->hdc;
 }
 
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT*) { return Native(hwnd) ? 1 : 0; }
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT*) { return internal::FindNativeWindow(hwnd) ? 1 : 0; }
 
 BOOL PresentSurface(HWND hwnd, const uint8_t* bgra, int width, int height, int stride,
                     const RECT* dirty, uint8_t alpha) {
-  auto w = Native(hwnd);
+  auto w = internal::FindNativeWindow(hwnd);
   if (!w || !bgra || width != Width(w->rect) || height != Height(w->rect) ||
       stride < width * 4 || width <= 0 || height <= 0)
     return 0;
-  RECT area = Intersect(dirty ? *dirty : ClientOf(*w), ClientOf(*w));
-  if (Empty(area))
+  RECT area;
+  if (!IntersectRect(&area, dirty ? *dirty : ClientOf(*w), ClientOf(*w)))
     return 1;
   return CurrentBackend()->Present(w.get(), bgra, width, height, stride, area, alpha) ? 1 : 0;
-}
-
-// Monitors ----------------------------------------------------------------------
-
-namespace {
-
-HMONITOR HandleOf(size_t index) { return reinterpret_cast<HMONITOR>(index + 1); }
-
-int64_t DistanceSquared(const RECT& r, POINT p) {
-  int64_t dx = p.x < r.left ? r.left - p.x : p.x >= r.right ? p.x - r.right + 1 : 0;
-  int64_t dy = p.y < r.top ? r.top - p.y : p.y >= r.bottom ? p.y - r.bottom + 1 : 0;
-  return dx * dx + dy * dy;
-}
-
-HMONITOR Pick(const RECT& area, DWORD flags) {
-  auto monitors = CurrentBackend()->Monitors();
-  if (monitors.empty())
-    return nullptr;
-  size_t primary = 0;
-  for (size_t i = 0; i < monitors.size(); ++i) {
-    if (monitors[i].primary)
-      primary = i;
-  }
-  int64_t best_area = 0;
-  size_t best = monitors.size();
-  for (size_t i = 0; i < monitors.size(); ++i) {
-    RECT overlap = Intersect(area, monitors[i].bounds);
-    int64_t a = static_cast<int64_t>(Width(overlap)) * Height(overlap);
-    if (a > best_area) {
-      best_area = a;
-      best = i;
-    }
-  }
-  if (best < monitors.size())
-    return HandleOf(best);
-  if (flags == MONITOR_DEFAULTTONULL)
-    return nullptr;
-  if (flags == MONITOR_DEFAULTTOPRIMARY)
-    return HandleOf(primary);
-  POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
-  int64_t best_distance = -1;
-  for (size_t i = 0; i < monitors.size(); ++i) {
-    int64_t d = DistanceSquared(monitors[i].bounds, centre);
-    if (best_distance < 0 || d < best_distance) {
-      best_distance = d;
-      best = i;
-    }
-  }
-  return HandleOf(best);
-}
-
-}  // namespace
-
-HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
-  auto w = FindWindow(hwnd);
-  if (!w)
-    return flags == MONITOR_DEFAULTTONULL ? nullptr : Pick(RECT{}, MONITOR_DEFAULTTOPRIMARY);
-  RECT area = w->minimized || w->maximized ? w->restore_rect : w->rect;
-  if (w->maximized)
-    area = w->rect;
-  if (Empty(area))
-    area = RECT{area.left, area.top, area.left + 1, area.top + 1};
-  return Pick(area, flags);
-}
-
-HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
-  return Pick(RECT{point.x, point.y, point.x + 1, point.y + 1}, flags);
-}
-
-BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
-  auto monitors = CurrentBackend()->Monitors();
-  auto index = reinterpret_cast<uintptr_t>(monitor);
-  if (!info || index == 0 || index > monitors.size())
-    return 0;
-  const auto& m = monitors[index - 1];
-  info->rcMonitor = m.bounds;
-  info->rcWork = m.work;
-  info->dwFlags = m.primary ? MONITORINFOF_PRIMARY : 0;
-  return 1;
-}
-
-int GetSystemMetrics(int index) {
-  auto monitors = CurrentBackend()->Monitors();
-  RECT all{};
-  RECT primary{};
-  for (const auto& m : monitors) {
-    all = Union(all, m.bounds);
-    if (m.primary)
-      primary = m.bounds;
-  }
-  switch (index) {
-    case SM_CXSCREEN:
-      return Width(primary);
-    case SM_CYSCREEN:
-      return Height(primary);
-    case SM_XVIRTUALSCREEN:
-      return all.left;
-    case SM_YVIRTUALSCREEN:
-      return all.top;
-    case SM_CXVIRTUALSCREEN:
-      return Width(all);
-    case SM_CYVIRTUALSCREEN:
-      return Height(all);
-    default:
-      return 0;
-  }
-}
-
-// Message box, tooltips, foreign windows -------------------------------------------
-
-int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT /*type*/) {
-  auto w = Native(owner);
-  // The owner takes no input while the box is up, as with the system's box.
-  bool was_active = w && GetActiveWindow() == owner;
-  bool disabled = w && EnableWindow(owner, 0) == 0;
-  int result = CurrentBackend()->MessageBox(w.get(), text ? text : L"", caption ? caption : L"Error");
-  if (disabled && IsWindow(owner))
-    EnableWindow(owner, 1);
-  // Activation and the keyboard go back to the owner, as when a dialog closes.
-  if (was_active && IsWindowVisible(owner) && !IsIconic(owner))
-    SetFocus(owner);
-  return result;
-}
-
-void ShowTooltip(HWND owner, const std::wstring& text, POINT screen_point, int max_width) {
-  if (auto w = Native(owner))
-    CurrentBackend()->ShowTooltip(w.get(), text, screen_point, max_width);
-}
-
-void HideTooltip(HWND owner) {
-  if (auto w = Native(owner))
-    CurrentBackend()->HideTooltip(w.get());
-}
-
-uint64_t GetNativeWindowId(HWND hwnd) {
-  auto w = Native(hwnd);
-  return w ? CurrentBackend()->NativeId(w.get()) : 0;
-}
-
-BOOL SetForeignWindowPos(uint64_t id, int x, int y, int cx, int cy, UINT flags) {
-  return id && CurrentBackend()->ForeignPos(id, x, y, cx, cy, flags) ? 1 : 0;
-}
-
-BOOL ShowForeignWindow(uint64_t id, int command) {
-  return id && CurrentBackend()->ForeignShow(id, command != SW_HIDE) ? 1 : 0;
-}
-
-BOOL SetForeignParent(uint64_t id, HWND parent, int x, int y) {
-  auto w = Native(parent);
-  return id && w && CurrentBackend()->ForeignParent(id, w.get(), x, y) ? 1 : 0;
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -551,6 +553,146 @@ TEST_F(WindowTest, MessageBoxTooltipAndCursor) {
   EXPECT_EQ(LoadCursorW(nullptr, 12345), nullptr);
   SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
   EXPECT_EQ(SetCursor(LoadCursorW(nullptr, IDC_ARROW)), LoadCursorW(nullptr, IDC_IBEAM));
+}
+
+// Another thread's invalidation lands in the owner's queue under its lock: the
+// owner is woken, paints once the union of what was asked, clipped to its
+// client area, and nothing is lost while both threads work at once.
+TEST_F(WindowTest, InvalidationFromAnotherThreadIsPaintedByTheOwner) {
+  HWND hwnd = Make({0, 0, 100, 80});
+  Pump();
+  log.clear();
+  std::thread([hwnd] {
+    RECT a{10, 10, 20, 20}, b{90, 70, 300, 300};
+    InvalidateRect(hwnd, &a, 0);
+    InvalidateRect(hwnd, &b, 0);
+  }).join();
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 1000, QS_PAINT, 0), WAIT_OBJECT_0);
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(hwnd, &update, 0));
+  EXPECT_EQ(update, (RECT{10, 10, 100, 80}));
+  Pump();
+  EXPECT_EQ(Messages(hwnd, {WM_PAINT}).size(), 1u);
+  EXPECT_FALSE(GetUpdateRect(hwnd, &update, 0));
+
+  // Races between an invalidating thread and the painting owner (the
+  // sanitizer run checks them); the last invalidation is always painted.
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    for (int i = 0; i < 2000; ++i) {
+      RECT r{i % 50, 0, i % 50 + 5, 5};
+      InvalidateRect(hwnd, &r, 0);
+    }
+    done = true;
+  });
+  while (!done.load())
+    Pump();
+  other.join();
+  Pump();
+  EXPECT_FALSE(GetUpdateRect(hwnd, &update, 0));
+  // A window destroyed with an update pending leaves nothing behind.
+  InvalidateRect(hwnd, nullptr, 0);
+  DestroyWindow(hwnd);
+  EXPECT_EQ(GetQueueStatus(QS_PAINT) & QS_PAINT, 0u);
+}
+
+// Posting never reads the pointer; the message learns where it is when taken.
+TEST_F(WindowTest, PostedMessagesCarryThePointerWhenTaken) {
+  HWND hwnd = Make({0, 0, 100, 100});
+  Pump();
+  headless::MoveMouse({5, 6});
+  PostMessageW(hwnd, WM_USER, 0, 0);
+  headless::MoveMouse({40, 50});
+  Pump();
+  MSG msg;
+  PostMessageW(hwnd, WM_USER, 0, 0);
+  ASSERT_TRUE(PeekMessageW(&msg, hwnd, WM_USER, WM_USER, PM_REMOVE));
+  EXPECT_EQ(msg.pt, (POINT{40, 50}));
+}
+
+// Each open box answers its own OK: the outer one answered while an inner one
+// is up is gone at once and returns as soon as the inner one has; the owner
+// takes no input until the last box is gone.
+TEST_F(WindowTest, NestedMessageBoxesEachAnswerTheirOwnOk) {
+  HWND hwnd = Make({100, 100, 500, 400});
+  Pump();
+  headless::AnswerMessageBoxesAtOnce(false);
+  size_t first = headless::MessageBoxes().size();
+  std::vector<std::string> events;
+  answer = [&](HWND h, UINT message, WPARAM, LPARAM, LRESULT* result) {
+    *result = 0;
+    if (message == WM_USER + 1) {
+      // The outer box: while it is up, the thread keeps dispatching.
+      PostMessageW(h, WM_USER + 2, 0, 0);
+      MessageBoxW(h, L"outer", L"t", MB_OK);
+      events.push_back("outer returned");
+      return true;
+    }
+    if (message == WM_USER + 2) {
+      PostMessageW(h, WM_USER + 3, 0, 0);
+      MessageBoxW(h, L"inner", L"t", MB_OK);
+      events.push_back("inner returned");
+      return true;
+    }
+    if (message == WM_USER + 3) {
+      auto boxes = headless::MessageBoxes();
+      events.push_back(boxes.size() == first + 2 && boxes[first].open && boxes[first + 1].open
+                           ? "both open"
+                           : "not both open");
+      EXPECT_FALSE(IsWindowEnabled(h));
+      EXPECT_TRUE(headless::AnswerMessageBox(first));  // OK on the outer box.
+      PostMessageW(h, WM_USER + 4, 0, 0);
+      return true;
+    }
+    if (message == WM_USER + 4) {
+      auto boxes = headless::MessageBoxes();
+      events.push_back(boxes[first].answered && boxes[first + 1].open ? "outer answered"
+                                                                       : "outer not answered");
+      EXPECT_FALSE(headless::AnswerMessageBox(first)) << "answered once";
+      EXPECT_TRUE(headless::AnswerMessageBox(first + 1));
+      return true;
+    }
+    return false;
+  };
+  PostMessageW(hwnd, WM_USER + 1, 0, 0);
+  Pump();
+  headless::AnswerMessageBoxesAtOnce(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"both open", "outer answered", "inner returned",
+                                              "outer returned"}));
+  auto boxes = headless::MessageBoxes();
+  ASSERT_EQ(boxes.size(), first + 2);
+  EXPECT_FALSE(boxes[first].open);
+  EXPECT_FALSE(boxes[first + 1].open);
+  EXPECT_EQ(boxes[first].centre_on, (RECT{100, 100, 500, 400})) << "centred on its owner";
+  EXPECT_TRUE(IsWindowEnabled(hwnd));
+}
+
+// Tooltips stay on the work area of the monitor they are asked on.
+TEST_F(WindowTest, TooltipsAreKeptOnTheWorkArea) {
+  headless::SetMonitors({{{0, 0, 1280, 800}, {0, 0, 1280, 760}, true},
+                         {{1280, 0, 2560, 1024}, {1280, 0, 2560, 1024}, false}});
+  HWND hwnd = Make({0, 0, 100, 100});
+  struct Case {
+    POINT at;
+    int max_width;
+    RECT expected;
+  };
+  // "Hello": 5 x 7 + 10 = 45 wide, 16 + 10 = 26 tall.
+  const Case cases[] = {
+      {{20, 30}, 0, {20, 30, 65, 56}},
+      {{1260, 30}, 0, {1235, 30, 1280, 56}},   // right edge of the first monitor
+      {{20, 750}, 0, {20, 734, 65, 760}},      // above the panel
+      {{2550, 1020}, 0, {2515, 998, 2560, 1024}},
+      {{-50, -50}, 0, {0, 0, 45, 26}},         // off every monitor: the nearest
+      {{20, 30}, 31, {20, 30, 51, 72}},        // wrapped: 3 characters a line
+  };
+  for (const Case& c : cases) {
+    ShowTooltip(hwnd, L"Hello", c.at, c.max_width);
+    auto tip = headless::TooltipOf(hwnd);
+    EXPECT_TRUE(tip.visible);
+    EXPECT_EQ(tip.rect, c.expected) << c.at.x << "," << c.at.y;
+  }
+  headless::SetMonitors({{{0, 0, 1280, 800}, {0, 0, 1280, 760}, true}});
 }
 
 }  // namespace

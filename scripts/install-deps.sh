@@ -18,8 +18,8 @@ packages=(
   # portal title conversion (iconv is in libc)
   # browser
   libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  # X servers, window manager and compositor for the display tests
-  xvfb xauth x11-utils xdotool openbox xcompmgr
+  # X servers, window managers and compositors for the display tests
+  xvfb xauth x11-utils xdotool openbox picom xfwm4 dbus
   # the demo portal
   python3
 )

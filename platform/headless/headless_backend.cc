@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "platform/rect.h"
+#include "platform/thread_queue.h"
+#include "platform/window_table.h"
 
 namespace platform::headless {
 
@@ -34,24 +37,18 @@ void HeadlessBackend::DestroyNative(Window* window) {
 void HeadlessBackend::ApplyVisible(Window* window, bool) {
   std::lock_guard<std::mutex> lock(mu);
   z_order.erase(std::remove(z_order.begin(), z_order.end(), window->hwnd), z_order.end());
-  if (window->visible) {
+  if (window->visible)
     z_order.insert(z_order.begin(), window->hwnd);
-    KeepOwnedAboveLocked(window);
-  }
 }
 
-void HeadlessBackend::KeepOwnedAboveLocked(Window* owner) {
-  for (const auto& o : internal::WindowsOfThread(owner->thread)) {
-    if (o->parent != owner->hwnd)
-      continue;
-    auto it = std::find(z_order.begin(), z_order.end(), o->hwnd);
-    if (it == z_order.end())
-      continue;
-    z_order.erase(it);
-    // Right above the owner (the list is topmost first).
-    z_order.insert(std::find(z_order.begin(), z_order.end(), owner->hwnd), o->hwnd);
-    KeepOwnedAboveLocked(o.get());
-  }
+void HeadlessBackend::StackAbove(Window* window, Window* below) {
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = std::find(z_order.begin(), z_order.end(), window->hwnd);
+  if (it == z_order.end() || std::find(z_order.begin(), z_order.end(), below->hwnd) == z_order.end())
+    return;
+  z_order.erase(it);
+  // The list is topmost first: right above is right before.
+  z_order.insert(std::find(z_order.begin(), z_order.end(), below->hwnd), window->hwnd);
 }
 
 void HeadlessBackend::Restack(Window* window, HWND after) {
@@ -66,7 +63,6 @@ void HeadlessBackend::Restack(Window* window, HWND after) {
   }
   auto at = std::find(z_order.begin(), z_order.end(), after);
   z_order.insert(at == z_order.end() ? z_order.begin() : at + 1, window->hwnd);
-  KeepOwnedAboveLocked(window);
 }
 
 bool HeadlessBackend::Present(Window* window, const uint8_t* bgra, int width, int height,
@@ -81,7 +77,7 @@ bool HeadlessBackend::Present(Window* window, const uint8_t* bgra, int width, in
   for (int y = dirty.top; y < dirty.bottom; ++y) {
     std::memcpy(&p.pixels[static_cast<size_t>(y) * width + dirty.left],
                 bgra + static_cast<size_t>(y) * stride + dirty.left * 4,
-                static_cast<size_t>(dirty.right - dirty.left) * 4);
+                static_cast<size_t>(RectWidth(dirty)) * 4);
   }
   p.alpha = (window->ex_style & WS_EX_LAYERED) ? alpha : 255;
   ++p.presents;
@@ -93,17 +89,41 @@ std::vector<internal::Monitor> HeadlessBackend::Monitors() {
   return monitors;
 }
 
-int HeadlessBackend::MessageBox(Window* owner, const std::wstring& text,
-                                const std::wstring& caption) {
+int HeadlessBackend::OpenMessageBox(Window* owner, const std::wstring& text,
+                                    const std::wstring& caption, RECT centre_on) {
   std::lock_guard<std::mutex> lock(mu);
-  boxes.push_back({owner ? owner->hwnd : nullptr, text, caption});
-  return IDOK;
+  MessageBoxRecord box{owner ? owner->hwnd : nullptr, text, caption};
+  box.centre_on = centre_on;
+  box.open = true;
+  box.answered = answer_boxes_at_once;
+  boxes.push_back(box);
+  return static_cast<int>(boxes.size());
 }
 
-void HeadlessBackend::ShowTooltip(Window* owner, const std::wstring& text, POINT at,
+bool HeadlessBackend::MessageBoxAnswered(int box) {
+  std::lock_guard<std::mutex> lock(mu);
+  return box < 1 || static_cast<size_t>(box) > boxes.size() || boxes[box - 1].answered;
+}
+
+void HeadlessBackend::CloseMessageBox(int box) {
+  std::lock_guard<std::mutex> lock(mu);
+  if (box >= 1 && static_cast<size_t>(box) <= boxes.size())
+    boxes[box - 1].open = false;
+}
+
+SIZE HeadlessBackend::MeasureTooltip(const std::wstring& text, int max_width) {
+  // A fixed-pitch stand-in for real text: 7 x 16 pixels a character, 5 of padding.
+  constexpr int kChar = 7, kLine = 16, kPad = 5;
+  int chars = std::max<int>(1, static_cast<int>(text.size()));
+  int per_line = max_width > 2 * kPad ? std::max(1, (max_width - 2 * kPad) / kChar) : chars;
+  int lines = (chars + per_line - 1) / per_line;
+  return SIZE{std::min(chars, per_line) * kChar + 2 * kPad, lines * kLine + 2 * kPad};
+}
+
+void HeadlessBackend::ShowTooltip(Window* owner, const std::wstring& text, RECT where,
                                   int max_width) {
   std::lock_guard<std::mutex> lock(mu);
-  tooltips[owner->hwnd] = TooltipRecord{true, text, at, max_width};
+  tooltips[owner->hwnd] = TooltipRecord{true, text, POINT{where.left, where.top}, max_width, where};
 }
 
 void HeadlessBackend::HideTooltip(Window* owner) {
@@ -112,8 +132,6 @@ void HeadlessBackend::HideTooltip(Window* owner) {
   if (it != tooltips.end())
     it->second.visible = false;
 }
-
-POINT HeadlessBackend::CursorPos() { return internal::CursorPosition(); }
 
 // headless.h -------------------------------------------------------------------
 
@@ -133,16 +151,13 @@ HWND WindowAt(POINT p) {
   std::vector<HWND> order = ZOrder();
   for (HWND hwnd : order) {
     auto w = internal::FindWindow(hwnd);
-    if (!w || (w->ex_style & WS_EX_TRANSPARENT) || w->minimized)
-      continue;
-    const RECT& r = w->rect;
-    if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
+    if (!w || (w->ex_style & WS_EX_TRANSPARENT) || w->minimized || !PtInRect(w->rect, p))
       continue;
     if (!w->has_region)
       return hwnd;
-    POINT q{p.x - r.left, p.y - r.top};
+    POINT q{p.x - w->rect.left, p.y - w->rect.top};
     for (const RECT& s : w->region) {
-      if (q.x >= s.left && q.x < s.right && q.y >= s.top && q.y < s.bottom)
+      if (PtInRect(s, q))
         return hwnd;
     }
   }
@@ -198,6 +213,21 @@ TooltipRecord TooltipOf(HWND owner) {
   std::lock_guard<std::mutex> lock(b->mu);
   auto it = b->tooltips.find(owner);
   return it == b->tooltips.end() ? TooltipRecord{} : it->second;
+}
+
+void AnswerMessageBoxesAtOnce(bool at_once) {
+  auto* b = HeadlessBackend::Get();
+  std::lock_guard<std::mutex> lock(b->mu);
+  b->answer_boxes_at_once = at_once;
+}
+
+bool AnswerMessageBox(size_t index) {
+  auto* b = HeadlessBackend::Get();
+  std::lock_guard<std::mutex> lock(b->mu);
+  if (index >= b->boxes.size() || !b->boxes[index].open || b->boxes[index].answered)
+    return false;
+  b->boxes[index].answered = true;
+  return true;
 }
 
 std::vector<HWND> ZOrder() {

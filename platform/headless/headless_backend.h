@@ -24,6 +24,7 @@ class HeadlessBackend : public internal::NativeBackend {
   void ApplyStyle(internal::Window*) override {}
   void ApplyRegion(internal::Window*) override {}
   void Restack(internal::Window* window, HWND after) override;
+  void StackAbove(internal::Window* window, internal::Window* below) override;
   void Focus(internal::Window*) override {}
   bool Present(internal::Window* window, const uint8_t* bgra, int width, int height, int stride,
                const RECT& dirty, uint8_t alpha) override;
@@ -31,19 +32,18 @@ class HeadlessBackend : public internal::NativeBackend {
   void ApplyCursor(int) override {}
   std::vector<internal::Monitor> Monitors() override;
   bool BeginMoveSize(internal::Window*, LRESULT, POINT) override { return false; }
-  int MessageBox(internal::Window* owner, const std::wstring& text,
-                 const std::wstring& caption) override;
-  void ShowTooltip(internal::Window* owner, const std::wstring& text, POINT at,
+  int OpenMessageBox(internal::Window* owner, const std::wstring& text,
+                     const std::wstring& caption, RECT centre_on) override;
+  bool MessageBoxAnswered(int box) override;
+  void CloseMessageBox(int box) override;
+  SIZE MeasureTooltip(const std::wstring& text, int max_width) override;
+  void ShowTooltip(internal::Window* owner, const std::wstring& text, RECT where,
                    int max_width) override;
   void HideTooltip(internal::Window* owner) override;
   uint64_t NativeId(internal::Window*) override { return 0; }
   bool ForeignPos(uint64_t, int, int, int, int, UINT) override { return false; }
   bool ForeignShow(uint64_t, bool) override { return false; }
   bool ForeignParent(uint64_t, internal::Window*, int, int) override { return false; }
-  POINT CursorPos() override;
-
-  // Owned windows stay right above their owner. Under mu.
-  void KeepOwnedAboveLocked(internal::Window* owner);
 
   // For headless.h.
   std::mutex mu;
@@ -51,6 +51,7 @@ class HeadlessBackend : public internal::NativeBackend {
   std::map<HWND, Presented> presented;
   std::map<HWND, TooltipRecord> tooltips;
   std::vector<MessageBoxRecord> boxes;
+  bool answer_boxes_at_once = true;
   std::vector<internal::Monitor> monitors;
 };
 

@@ -1,4 +1,5 @@
-// The X11 backend: real windows on the X server named by DISPLAY.
+// The X11 backend: real windows on the X server named by DISPLAY. Private to
+// the port; no X11 type appears here.
 #ifndef PLATFORM_X11_X11_BACKEND_H_
 #define PLATFORM_X11_X11_BACKEND_H_
 
@@ -9,9 +10,14 @@ namespace platform::x11 {
 // Connects to the display; null when there is none.
 internal::NativeBackend* CreateX11Backend();
 
-// Presents through shared memory when true (the default, where the server
-// allows it), else through plain requests; tests use it to cover both.
+// Tests. Presents go through shared memory when true (the default, where the
+// server allows it), else through plain requests, so both paths are covered.
 void UseSharedMemoryForTesting(bool use);
+// Presents that went through shared memory so far.
+int SharedMemoryPresentsForTesting();
+// The next shared-memory attach is checked with an unrelated failing request
+// in flight, as a window manager's timing can arrange.
+void FailNextAttachCheckForTesting();
 
 }  // namespace platform::x11
 

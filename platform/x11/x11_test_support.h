@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -48,6 +49,13 @@ class X11Test : public ::testing::Test {
     if (!display_)
       display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
+    // A composited mode that came up without its compositor would test the
+    // bare paths twice and hide it.
+    const char* mode = std::getenv("DSKM_X11_MODE");
+    if (mode && std::string(mode) != "bare") {
+      ASSERT_TRUE(HasWindowManager()) << mode;
+      ASSERT_TRUE(HasCompositor()) << mode;
+    }
     WNDCLASSEXW wc;
     wc.lpfnWndProc = Proc;
     wc.style = CS_DBLCLKS;

@@ -1,0 +1,103 @@
+// What a window shows after the program has painted: every exposure ends with
+// the right pixels without the program painting again, and presents go through
+// shared memory under a window manager too.
+#include "platform/window.h"
+
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_test_support.h"
+
+namespace platform {
+namespace {
+
+using x11test::X11Test;
+
+class PresentX11Test : public X11Test {
+ protected:
+  // The program paints once, before the window is even shown, and never again.
+  HWND PaintedOnce(RECT r, uint32_t colour) {
+    HWND hwnd = Make(r, colour);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    std::vector<uint32_t> pixels(static_cast<size_t>(rc.right) * rc.bottom, colour);
+    EXPECT_TRUE(PresentSurface(hwnd, reinterpret_cast<const uint8_t*>(pixels.data()), rc.right,
+                               rc.bottom, rc.right * 4, nullptr, 255));
+    return hwnd;
+  }
+
+  void IgnorePaints(HWND ignoring) {
+    answer_ = [ignoring](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT*) {
+      if (message != WM_PAINT || hwnd != ignoring)
+        return false;
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return true;
+    };
+  }
+
+  // The window's own pixels and the screen's agree with `colour`, and stay so.
+  void ExpectShown(HWND hwnd, POINT client, uint32_t colour, const char* when) {
+    POINT screen = client;
+    ClientToScreen(hwnd, &screen);
+    EXPECT_TRUE(WaitFor([&] {
+      return WindowPixel(hwnd, client.x, client.y) == colour && ScreenPixel(screen.x, screen.y) == colour;
+    })) << when << ": " << std::hex << WindowPixel(hwnd, client.x, client.y) << " "
+        << ScreenPixel(screen.x, screen.y);
+    // A compositor may take its time to redirect the window and expose it anew.
+    WaitFor([] { return false; }, 700);
+    EXPECT_EQ(WindowPixel(hwnd, client.x, client.y), colour) << when << " (later)";
+    EXPECT_EQ(ScreenPixel(screen.x, screen.y), colour) << when << " (later)";
+  }
+};
+
+TEST_F(PresentX11Test, ExposuresEndWithTheLastFrameWithoutThePrograms) {
+  HWND hwnd = PaintedOnce({100, 100, 400, 300}, 0x2080C0);
+  IgnorePaints(hwnd);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  ASSERT_TRUE(WaitFor([&] { return Viewable(hwnd); }));
+  ExpectShown(hwnd, {150, 100}, 0x2080C0, "after start");
+
+  ShowWindow(hwnd, SW_HIDE);
+  ASSERT_TRUE(WaitFor([&] { return !Viewable(hwnd); }));
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  ASSERT_TRUE(WaitFor([&] { return Viewable(hwnd); }));
+  ExpectShown(hwnd, {150, 100}, 0x2080C0, "after unmap and map");
+
+  // A window above moves away.
+  HWND above = Make({120, 120, 380, 280}, 0xFFC0C0C0);
+  ShowAndWait(above);
+  SetWindowPos(above, nullptr, 700, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ExpectShown(hwnd, {150, 100}, 0x2080C0, "after the window above moved");
+}
+
+TEST_F(PresentX11Test, SharedMemorySurvivesAnUnrelatedErrorDuringItsCheck) {
+  x11::UseSharedMemoryForTesting(true);
+  int before = x11::SharedMemoryPresentsForTesting();
+  // An error of another request (a focus change on a window the manager has
+  // not mapped yet) arrives while the first attach is checked.
+  x11::FailNextAttachCheckForTesting();
+  std::vector<HWND> windows;
+  for (int i = 0; i < 5; ++i) {
+    HWND hwnd = Make({50 + 60 * i, 50 + 40 * i, 250 + 60 * i, 200 + 40 * i}, 0xFF000000u | (0x203040u * (i + 1)));
+    windows.push_back(hwnd);
+    ShowAndWait(hwnd);
+  }
+  int presents = 0;
+  for (HWND hwnd : windows) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    std::vector<uint32_t> pixels(static_cast<size_t>(rc.right) * rc.bottom, 0xFF102030);
+    ASSERT_TRUE(PresentSurface(hwnd, reinterpret_cast<const uint8_t*>(pixels.data()), rc.right,
+                               rc.bottom, rc.right * 4, nullptr, 255));
+    ++presents;
+    EXPECT_TRUE(WaitFor([&] { return WindowPixel(hwnd, 5, 5) == 0x102030u; }));
+  }
+  // Every present of every window (the painting ones included) went through it.
+  EXPECT_GE(x11::SharedMemoryPresentsForTesting() - before, presents + 5);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,150 @@
+// The X11 backend's class, its methods spread over one file per concern:
+//   x11_backend.cc        connection, window life cycle, state, stacking, monitors
+//   x11_events.cc         X events turned into the port's raw events
+//   x11_present.cc        presenting (shared memory, backing pixmap, alpha, shapes)
+//   x11_input_method.cc   the input method and the text being composed
+//   x11_text_windows.cc   tooltips and message boxes
+//   x11_foreign.cc        other clients' windows placed into ours
+// Private to the X11 backend.
+#ifndef PLATFORM_X11_X11_BACKEND_IMPL_H_
+#define PLATFORM_X11_X11_BACKEND_IMPL_H_
+
+// The port's headers first: X11's macros (Status, CursorShape) clash with them.
+#include "platform/native_backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/x11/x11_handles.h"
+#include "platform/x11/x11_window.h"
+
+namespace platform::internal {
+class ThreadQueue;
+}
+
+namespace platform::x11 {
+
+class X11Backend : public internal::NativeBackend {
+ public:
+  explicit X11Backend(Display* display);
+
+  // NativeBackend:
+  bool CreateNative(internal::Window* w) override;
+  void DestroyNative(internal::Window* w) override;
+  void ApplyGeometry(internal::Window* w) override;
+  void ApplyVisible(internal::Window* w, bool activate) override;
+  void ApplyState(internal::Window* w) override;
+  void ApplyTitle(internal::Window* w) override;
+  void ApplyStyle(internal::Window* w) override;
+  void ApplyRegion(internal::Window* w) override;
+  void Restack(internal::Window* w, HWND after) override;
+  void StackAbove(internal::Window* w, internal::Window* below) override;
+  void Focus(internal::Window* w) override;
+  bool Present(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
+               const RECT& dirty, uint8_t alpha) override;
+  void GrabPointer(internal::Window* w) override;
+  void ApplyCursor(int shape) override;
+  std::vector<internal::Monitor> Monitors() override;
+  bool BeginMoveSize(internal::Window* w, LRESULT hit, POINT p) override;
+  int OpenMessageBox(internal::Window* owner, const std::wstring& text,
+                     const std::wstring& caption, RECT centre_on) override;
+  bool MessageBoxAnswered(int box) override;
+  void CloseMessageBox(int box) override;
+  SIZE MeasureTooltip(const std::wstring& text, int max_width) override;
+  void ShowTooltip(internal::Window* owner, const std::wstring& text, RECT where,
+                   int max_width) override;
+  void HideTooltip(internal::Window* owner) override;
+  uint64_t NativeId(internal::Window* w) override;
+  bool ForeignPos(uint64_t id, int x, int y, int cx, int cy, UINT flags) override;
+  bool ForeignShow(uint64_t id, bool show) override;
+  bool ForeignParent(uint64_t id, internal::Window* parent, int x, int y) override;
+
+  // Tests.
+  std::atomic<bool> use_shm{true};
+  std::atomic<int> shm_presents{0};
+  std::atomic<bool> fail_next_attach_check{false};
+
+ private:
+  static X11Window* Of(internal::Window* w) {
+    return static_cast<X11Window*>(w->native.get());
+  }
+  static bool Unmanaged(const internal::Window* w);
+
+  // x11_backend.cc
+  bool HasWindowManager();
+  void EnsureWatch();
+  void SendState(internal::Window* w, bool add, Atom a, Atom b);
+  void SetLegacyName(::Window xid, const std::string& utf8);
+  void SetName(::Window xid, const std::wstring& text);
+  ::Window TopLevelOf(::Window xid);
+  void RequestActive(internal::Window* w);
+  void SendToRoot(XEvent* e);
+
+  // x11_events.cc
+  void Process();
+  void Handle(XEvent& e);
+  void HandleKey(XEvent& e, HWND hwnd);
+  HWND HwndOf(::Window xid);
+  HWND UnderPointer(HWND fallback);
+  void ReadState(HWND hwnd);
+
+  // x11_present.cc
+  void ApplyInputShape(internal::Window* w);
+  void FreeShm(X11Window* x);
+  XImage* ShmImageFor(X11Window* x, int width, int height);
+  bool CompositorRunning();
+  void ShapeByAlpha(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
+                    const RECT& dirty, uint8_t alpha);
+  // Repairs an exposed area from the backing pixmap; false when the pixmap
+  // does not cover it (nothing presented yet, or the window grew since).
+  bool RepairFromBacking(internal::Window* w, const RECT& area);
+
+  // x11_input_method.cc
+  void OpenInputMethod();
+  void CreateInputContext(X11Window* x);
+  static int PreeditStart(XIC, XPointer data, XPointer);
+  static void PreeditDone(XIM, XPointer data, XPointer);
+  static void PreeditDraw(XIM, XPointer data, XPointer call);
+  static void PreeditCaret(XIM, XPointer, XPointer) {}
+  void ShowPreedit(ImeState* ime);
+
+  // x11_text_windows.cc
+  ::Window MakeTextWindow(std::unique_ptr<TextWindow> text, int x, int y, bool override_redirect);
+  void DestroyTextWindow(::Window xid);
+  void PutPicture(::Window xid, const TextPicture& picture);
+  // Events of the port's text windows; true when the event was one of theirs.
+  bool HandleTextWindowEvent(XEvent& e);
+  void CentreBoxInFrame(TextWindow* box);
+
+  Display* display_;
+  int screen_;
+  ::Window root_;
+  Visual* argb_visual_ = nullptr;
+  OwnedColormap argb_colormap_;
+  OwnedIM xim_;
+  bool shm_ = false;
+  bool ime_callbacks_ = false;  // The input method reports composing.
+  Atom compositor_selection_ = 0;
+  bool compositor_ = false;
+  uint64_t compositor_checked_ = 0;
+  std::map<int, OwnedCursor> cursors_;
+  std::map<::Window, HWND> xids_;
+  // Tooltips, message boxes and composed text, by their X window.
+  std::map<::Window, std::unique_ptr<TextWindow>> text_windows_;
+  std::map<int, ::Window> boxes_;  // Open message boxes by id.
+  int next_box_ = 1;
+  std::map<internal::ThreadQueue*, int> watched_;
+  Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, utf8_, net_wm_state_, max_v_,
+      max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, type_dialog_, moveresize_,
+      active_window_, workarea_, supporting_, frame_extents_, user_time_;
+};
+
+}  // namespace platform::x11
+
+#endif  // PLATFORM_X11_X11_BACKEND_IMPL_H_

@@ -1,0 +1,299 @@
+// Presenting: the program's premultiplied BGRA surface goes into a backing
+// pixmap of the window (through shared memory where the server allows it) and
+// from there onto the window; exposures are repaired from the pixmap. Also the
+// window's bounding and input shapes.
+// The port's headers first: X11's macros (Status, CursorShape) clash with them.
+#include "platform/native_backend.h"
+#include "platform/rect.h"
+#include "platform/thread_queue.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/x11/x11_backend_impl.h"
+#include "platform/x11/x11_error_trap.h"
+
+namespace platform::x11 {
+
+using internal::Window;
+
+namespace {
+
+// After a refused attach a window tries again this much later, a few times.
+constexpr uint64_t kShmRetryMs = 1000;
+constexpr int kShmAttempts = 3;
+
+// Scales a premultiplied pixel by a constant alpha.
+uint32_t Scale(uint32_t p, uint8_t alpha) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    out |= ((((p >> shift) & 0xFF) * alpha + 127) / 255) << shift;
+  return out;
+}
+
+// Copies the dirty part of the surface into `dst` (rows of `dst_stride` bytes,
+// the dirty rectangle's origin at `dst`).
+void CopyRows(const uint8_t* bgra, int stride, const RECT& dirty, uint8_t* dst, int dst_stride,
+              bool scale, uint8_t alpha) {
+  int dw = RectWidth(dirty);
+  for (int y = dirty.top; y < dirty.bottom; ++y) {
+    const auto* src =
+        reinterpret_cast<const uint32_t*>(bgra + static_cast<size_t>(y) * stride) + dirty.left;
+    auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y - dirty.top) * dst_stride);
+    if (!scale) {
+      std::memcpy(out, src, static_cast<size_t>(dw) * 4);
+      continue;
+    }
+    for (int i = 0; i < dw; ++i)
+      out[i] = Scale(src[i], alpha);
+  }
+}
+
+std::vector<XRectangle> Rectangles(const std::vector<RECT>& spans) {
+  std::vector<XRectangle> out;
+  for (const RECT& r : spans) {
+    out.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                             static_cast<unsigned short>(RectWidth(r)),
+                             static_cast<unsigned short>(RectHeight(r))});
+  }
+  return out;
+}
+
+}  // namespace
+
+// Clicks land inside the window region, or nowhere for click-through windows.
+void X11Backend::ApplyInputShape(Window* w) {
+  ::Window xid = Of(w)->xid.get();
+  if (w->ex_style & WS_EX_TRANSPARENT) {
+    OwnedRegion empty(display_, XFixesCreateRegion(display_, nullptr, 0));
+    XFixesSetWindowShapeRegion(display_, xid, ShapeInput, 0, 0, empty.get());
+  } else if (w->has_region) {
+    std::vector<XRectangle> rects = Rectangles(w->region);
+    XShapeCombineRectangles(display_, xid, ShapeInput, 0, 0, rects.data(),
+                            static_cast<int>(rects.size()), ShapeSet, Unsorted);
+  } else {
+    XShapeCombineMask(display_, xid, ShapeInput, 0, 0, None, ShapeSet);
+  }
+}
+
+void X11Backend::ApplyRegion(Window* w) {
+  X11Window* x = Of(w);
+  x->alpha_shaped = false;
+  x->alpha_rows.clear();
+  if (w->has_region) {
+    std::vector<XRectangle> rects = Rectangles(w->region);
+    XShapeCombineRectangles(display_, x->xid.get(), ShapeBounding, 0, 0, rects.data(),
+                            static_cast<int>(rects.size()), ShapeSet, Unsorted);
+  } else {
+    XShapeCombineMask(display_, x->xid.get(), ShapeBounding, 0, 0, None, ShapeSet);
+  }
+  ApplyInputShape(w);
+  XFlush(display_);
+}
+
+void X11Backend::FreeShm(X11Window* x) {
+  if (!x->shm.image)
+    return;
+  // Detached in the server before the segment goes from our side.
+  XShmDetach(display_, &x->shm.segment);
+  XSync(display_, False);
+  x->shm.image.reset();
+  shmdt(x->shm.segment.shmaddr);
+  x->shm.segment = XShmSegmentInfo{};
+}
+
+// A shared-memory image of at least the window's size; null when there is
+// none (the server cannot share memory with us, or refused this window lately).
+XImage* X11Backend::ShmImageFor(X11Window* x, int width, int height) {
+  if (!shm_ || !use_shm.load())
+    return nullptr;
+  if (x->shm.image && x->shm.image->width >= width && x->shm.image->height >= height)
+    return x->shm.image.get();
+  uint64_t now = internal::NowMs();
+  if (x->shm_failures >= kShmAttempts || now < x->shm_retry_at)
+    return nullptr;
+  FreeShm(x);
+  auto refused = [&] {
+    ++x->shm_failures;
+    x->shm_retry_at = now + kShmRetryMs;
+    x->shm.segment = XShmSegmentInfo{};
+    return nullptr;
+  };
+  OwnedImage image(XShmCreateImage(display_, x->visual, x->depth, ZPixmap, nullptr,
+                                   &x->shm.segment, width, height));
+  if (!image)
+    return refused();
+  size_t bytes = static_cast<size_t>(image->bytes_per_line) * height;
+  int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0)
+    return refused();
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return refused();
+  }
+  x->shm.segment.shmid = id;
+  x->shm.segment.shmaddr = image->data = static_cast<char*>(address);
+  x->shm.segment.readOnly = True;
+  if (fail_next_attach_check.exchange(false)) {
+    OwnedWindow unmapped(display_, XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0));
+    IssueFailingRequest(display_, unmapped.get());
+  }
+  // Only an error answering the attach itself means it failed; other
+  // requests' errors (a focus change racing a window manager) may come too.
+  unsigned long serial = NextRequest(display_);
+  XShmAttach(display_, &x->shm.segment);
+  XSync(display_, False);
+  // Marked for removal now: it goes once both sides have detached.
+  shmctl(id, IPC_RMID, nullptr);
+  if (RequestFailed(display_, serial)) {
+    shmdt(address);
+    return refused();
+  }
+  x->shm_failures = 0;
+  x->shm.image = std::move(image);
+  return x->shm.image.get();
+}
+
+bool X11Backend::CompositorRunning() {
+  uint64_t now = internal::NowMs();
+  if (now >= compositor_checked_ + 500) {
+    compositor_checked_ = now;
+    compositor_ = XGetSelectionOwner(display_, compositor_selection_) != None;
+  }
+  return compositor_;
+}
+
+// Without a compositor nothing blends a layered window over what is below,
+// so its transparent parts would show black: they are cut out of the window
+// instead (at half coverage), the way shaped windows were made before
+// compositors. A window region, when set, decides the shape instead.
+void X11Backend::ShapeByAlpha(Window* w, const uint8_t* bgra, int width, int height, int stride,
+                              const RECT& dirty, uint8_t alpha) {
+  X11Window* x = Of(w);
+  ::Window xid = x->xid.get();
+  bool want = x->depth == 32 && !w->has_region && !CompositorRunning();
+  if (!want) {
+    if (x->alpha_shaped) {
+      x->alpha_shaped = false;
+      x->alpha_rows.clear();
+      if (!w->has_region)
+        XShapeCombineMask(display_, xid, ShapeBounding, 0, 0, None, ShapeSet);
+    }
+    return;
+  }
+  if (!x->alpha_shaped || x->alpha_rows.size() != static_cast<size_t>(height) ||
+      x->alpha_width != width) {
+    // Unknown rows: none match, so every row presented now is shaped.
+    x->alpha_rows.assign(static_cast<size_t>(height), {{-1, -1}});
+    x->alpha_width = width;
+  }
+  x->alpha_shaped = true;
+  // Whole rows of the dirty band, and only rows that changed: reshaping
+  // exposes the window again, which must not shape it once more.
+  int changed_top = -1, changed_bottom = -1;
+  for (int y = dirty.top; y < dirty.bottom; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(bgra + static_cast<size_t>(y) * stride);
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    for (int i = 0; i <= width; ++i) {
+      bool solid = i < width && ((row[i] >> 24) * alpha) / 255 >= 128;
+      if (solid && start < 0) {
+        start = i;
+      } else if (!solid && start >= 0) {
+        runs.emplace_back(start, i);
+        start = -1;
+      }
+    }
+    if (runs == x->alpha_rows[y])
+      continue;
+    if (changed_top < 0)
+      changed_top = y;
+    changed_bottom = y + 1;
+    x->alpha_rows[y] = runs;
+  }
+  if (changed_top < 0)
+    return;
+  std::vector<XRectangle> spans;
+  for (int y = changed_top; y < changed_bottom; ++y) {
+    for (const auto& run : x->alpha_rows[y]) {
+      spans.push_back(XRectangle{static_cast<short>(run.first), static_cast<short>(y),
+                                 static_cast<unsigned short>(run.second - run.first), 1});
+    }
+  }
+  XRectangle band{0, static_cast<short>(changed_top), static_cast<unsigned short>(width),
+                  static_cast<unsigned short>(changed_bottom - changed_top)};
+  XShapeCombineRectangles(display_, xid, ShapeBounding, 0, 0, &band, 1, ShapeSubtract, Unsorted);
+  XShapeCombineRectangles(display_, xid, ShapeBounding, 0, 0, spans.data(),
+                          static_cast<int>(spans.size()), ShapeUnion, YXSorted);
+}
+
+bool X11Backend::Present(Window* w, const uint8_t* bgra, int width, int height, int stride,
+                         const RECT& requested, uint8_t alpha) {
+  X11Window* x = Of(w);
+  RECT dirty = requested;
+  if (!x->backing || x->backing_width != width || x->backing_height != height) {
+    // A fresh pixmap holds nothing yet: it takes the whole surface.
+    x->backing = OwnedPixmap(display_, XCreatePixmap(display_, x->xid.get(), width, height,
+                                                     static_cast<unsigned>(x->depth)));
+    x->backing_width = width;
+    x->backing_height = height;
+    dirty = RECT{0, 0, width, height};
+  }
+  int dw = RectWidth(dirty);
+  int dh = RectHeight(dirty);
+  bool scale = x->depth == 32 && alpha != 255;
+  ShapeByAlpha(w, bgra, width, height, stride, dirty, alpha);
+  Pixmap target = x->backing.get();
+  GC gc = x->gc.get();
+  if (XImage* image = ShmImageFor(x, width, height)) {
+    auto* base = reinterpret_cast<uint8_t*>(image->data) +
+                 static_cast<size_t>(dirty.top) * image->bytes_per_line + dirty.left * 4;
+    CopyRows(bgra, stride, dirty, base, image->bytes_per_line, scale, alpha);
+    XShmPutImage(display_, target, gc, image, dirty.left, dirty.top, dirty.left, dirty.top, dw,
+                 dh, False);
+    ++shm_presents;
+  } else {
+    std::vector<uint32_t> rows(static_cast<size_t>(dw) * dh);
+    CopyRows(bgra, stride, dirty, reinterpret_cast<uint8_t*>(rows.data()), dw * 4, scale, alpha);
+    OwnedImage plain(XCreateImage(display_, x->visual, static_cast<unsigned>(x->depth), ZPixmap,
+                                  0, reinterpret_cast<char*>(rows.data()), dw, dh, 32, dw * 4));
+    if (!plain)
+      return false;
+    XPutImage(display_, target, gc, plain.get(), 0, 0, dirty.left, dirty.top, dw, dh);
+  }
+  XCopyArea(display_, target, x->xid.get(), gc, dirty.left, dirty.top, dw, dh, dirty.left,
+            dirty.top);
+  // The server reads the shared segment later; the next present must not
+  // write under it.
+  if (x->shm.image)
+    XSync(display_, False);
+  else
+    XFlush(display_);
+  return true;
+}
+
+bool X11Backend::RepairFromBacking(Window* w, const RECT& area) {
+  X11Window* x = Of(w);
+  if (!x->backing)
+    return false;
+  RECT have{0, 0, x->backing_width, x->backing_height};
+  RECT part;
+  if (IntersectRect(&part, area, have)) {
+    XCopyArea(display_, x->backing.get(), x->xid.get(), x->gc.get(), part.left, part.top,
+              RectWidth(part), RectHeight(part), part.left, part.top);
+    XFlush(display_);
+  }
+  RECT client = internal::ClientRectOf(*w);
+  return have.right >= client.right && have.bottom >= client.bottom;
+}
+
+}  // namespace platform::x11
