@@ -36,7 +36,7 @@ NavigationVerdict ClassifyGameNavigation(const std::wstring&) {
   return NavigationVerdict::kAllow;
 }
 
-bool HandleLoginPopup(const std::wstring& url) {
+bool HandleLoginPopup(const std::wstring& url) noexcept {
   OpenInDefaultBrowser(url);  // A failure to launch changes nothing here.
   return true;
 }

@@ -29,7 +29,7 @@ NavigationVerdict ClassifyGameNavigation(const std::wstring& url);
 // A popup of the login page: an http or https URL also opens in the user's
 // default browser (see OpenInDefaultBrowser); returns true so the login
 // browser loads it too, under ClassifyLoginNavigation.
-bool HandleLoginPopup(const std::wstring& url);
+bool HandleLoginPopup(const std::wstring& url) noexcept;
 
 // A popup of the game page loads in the game browser itself: returns true.
 bool HandleGamePopup(const std::wstring& url);

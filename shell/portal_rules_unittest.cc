@@ -1,5 +1,6 @@
 #include "shell/portal_rules.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -107,6 +108,16 @@ class SystemBrowserTest : public ::testing::Test {
     return record;
   }
 
+  static int ThreadCount() {
+    int count = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Threads:", 0) == 0)
+        count = std::stoi(line.substr(8));
+    }
+    return count;
+  }
+
   std::string dir_;
   std::string fifo_;
   std::string saved_path_;
@@ -125,6 +136,18 @@ TEST_F(SystemBrowserTest, PassesTheUrlAsOneArgument) {
 TEST_F(SystemBrowserTest, LoginPopupOpensOutsideAndLoadsInPlace) {
   EXPECT_TRUE(HandleLoginPopup(L"HTTPS://pay.portal.localhost:18080/order"));
   EXPECT_EQ(ReadRecord(), "HTTPS://pay.portal.localhost:18080/order\n");
+}
+
+// The opener is still running (blocked on the record) when these checks run:
+// no thread of ours waits for it and it is no child of ours.
+TEST_F(SystemBrowserTest, OpenerLeavesNoThreadAndNoChild) {
+  ASSERT_EQ(ThreadCount(), 1);
+  EXPECT_TRUE(OpenInDefaultBrowser(L"http://x.test/popup"));
+  EXPECT_EQ(ThreadCount(), 1);
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  EXPECT_EQ(ReadRecord(), "http://x.test/popup\n");
 }
 
 TEST_F(SystemBrowserTest, OnlyWebAddressesLeaveTheClient) {

@@ -15,10 +15,12 @@ bool IsWebAddress(const std::wstring& url);
 // Starts "xdg-open" (looked up in PATH) on |url| and returns its process id,
 // which the caller must wait for; -1 when |url| is not a web address or the
 // program cannot be started.
-pid_t SpawnUrlOpener(const std::wstring& url);
+pid_t SpawnUrlOpener(const std::wstring& url) noexcept;
 
-// SpawnUrlOpener, with the child reaped in the background. Returns whether
-// the opener started; what it then does is not followed.
-bool OpenInDefaultBrowser(const std::wstring& url);
+// Starts the opener on |url| without leaving a child of ours behind: it is
+// started through a short-lived intermediate process, so no thread waits for
+// it and no zombie remains. Returns whether the opener started; what it then
+// does is not followed. Never throws.
+bool OpenInDefaultBrowser(const std::wstring& url) noexcept;
 
 #endif  // SHELL_SYSTEM_BROWSER_H_
