@@ -3,9 +3,10 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include <cstdio>
-#include <memory>
+#include <cstdint>
+#include <new>
 
+#include "platform/file_reader.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -57,24 +58,92 @@ std::wstring_view Unquote(std::wstring_view value) {
   return value;
 }
 
+// UTF-16 units of |c|: two for a character outside the basic plane.
+inline size_t Utf16Length(wchar_t c) {
+  const auto u = static_cast<uint32_t>(c);
+  return u > 0xFFFF && u <= 0x10FFFF ? 2 : 1;
+}
+
+// The longest prefix of |value| within kMaxIniValueLength UTF-16 units.
+std::wstring_view CutToLimit(std::wstring_view value) {
+  size_t units = 0;
+  size_t i = 0;
+  for (; i < value.size(); ++i) {
+    units += Utf16Length(value[i]);
+    if (units > kMaxIniValueLength)
+      break;
+  }
+  return value.substr(0, i);
+}
+
+// UTF-16 in the given byte order; pairs are joined, a lone surrogate and an
+// odd last byte become U+FFFD.
+std::wstring DecodeUtf16(std::string_view bytes, bool big_endian) {
+  std::wstring out;
+  out.reserve(bytes.size() / 2 + 1);
+  const auto unit = [&](size_t i) -> uint32_t {
+    const auto hi = static_cast<uint8_t>(bytes[big_endian ? i : i + 1]);
+    const auto lo = static_cast<uint8_t>(bytes[big_endian ? i + 1 : i]);
+    return static_cast<uint32_t>(hi) << 8 | lo;
+  };
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      const uint32_t next = unit(i + 2);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    out += (u >= 0xD800 && u <= 0xDFFF) ? platform::kReplacementCharacter
+                                        : static_cast<wchar_t>(u);
+  }
+  if (i < bytes.size())
+    out += platform::kReplacementCharacter;
+  return out;
+}
+
 }  // namespace
 
-std::wstring ReadIniValue(std::string_view utf8,
-                          std::wstring_view section,
-                          std::wstring_view key) {
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
-    utf8.remove_prefix(3);
-  const std::wstring text = platform::Utf8ToWide(utf8);
+IniText IniText::FromBytes(std::string_view bytes) {
+  IniText ini;
+  if (bytes.substr(0, 2) == "\xFF\xFE")
+    ini.text_ = DecodeUtf16(bytes.substr(2), /*big_endian=*/false);
+  else if (bytes.substr(0, 2) == "\xFE\xFF")
+    ini.text_ = DecodeUtf16(bytes.substr(2), /*big_endian=*/true);
+  else if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+    ini.text_ = platform::Utf8ToWide(bytes.substr(3));
+  else
+    ini.text_ = platform::Utf8ToWide(bytes);
+  return ini;
+}
+
+IniText IniText::FromFile(const std::string& path) noexcept {
+  try {
+    std::string bytes;
+    if (platform::ReadWholeFile(path, kMaxIniFileBytes, &bytes) != platform::ReadFileResult::kOk)
+      return IniText();
+    return FromBytes(bytes);
+  } catch (const std::bad_alloc&) {
+    return IniText();
+  }
+}
+
+std::wstring IniText::Value(std::wstring_view section, std::wstring_view key) const {
   section = Trim(section);
   key = Trim(key);
   bool in_section = false;
   bool seen_section = false;
-  std::wstring_view rest(text);
+  std::wstring_view rest(text_);
   while (!rest.empty()) {
     const size_t newline = rest.find(L'\n');
-    std::wstring_view line = Trim(rest.substr(0, newline));
+    std::wstring_view line = rest.substr(0, newline);
     rest.remove_prefix(newline == std::wstring_view::npos ? rest.size()
                                                           : newline + 1);
+    // What follows a NUL on its line is not read, as a C string would end.
+    line = Trim(line.substr(0, line.find(L'\0')));
     if (line.empty() || line.front() == L';')
       continue;
     if (line.front() == L'[') {
@@ -96,25 +165,19 @@ std::wstring ReadIniValue(std::string_view utf8,
       continue;
     if (equals == std::wstring_view::npos)
       return std::wstring();
-    const std::wstring_view value = Unquote(Trim(line.substr(equals + 1)));
-    return std::wstring(value.substr(0, kMaxIniValueLength));
+    return std::wstring(CutToLimit(Unquote(Trim(line.substr(equals + 1)))));
   }
   return std::wstring();
+}
+
+std::wstring ReadIniValue(std::string_view bytes,
+                          std::wstring_view section,
+                          std::wstring_view key) {
+  return IniText::FromBytes(bytes).Value(section, key);
 }
 
 std::wstring ReadIniFileValue(const std::string& path,
                               std::wstring_view section,
                               std::wstring_view key) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"),
-                                             &std::fclose);
-  if (!file)
-    return std::wstring();
-  std::string bytes;
-  char chunk[1 << 14];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0)
-    bytes.append(chunk, n);
-  if (std::ferror(file.get()))
-    return std::wstring();
-  return ReadIniValue(bytes, section, key);
+  return IniText::FromFile(path).Value(section, key);
 }

@@ -20,37 +20,38 @@ std::string ConfigFilePath(const std::string& executable_path) {
   return folder + "config.ini";
 }
 
-PortalConfig ReadPortalConfig(const std::string& executable_path) {
-  PortalConfig config;
+PortalSettings ReadPortalSettings(const std::string& executable_path) {
+  PortalSettings settings;
   const std::string path = ConfigFilePath(executable_path);
   if (path.size() >= PATH_MAX)
-    return config;
-  config.uid = ReadIniFileValue(path, kGameCode, L"uid");
-  config.filename = ReadIniFileValue(path, kGameCode, L"filename");
-  return config;
-}
-
-PortalHosts ReadPortalHosts(const std::string& executable_path) {
-  PortalHosts hosts;
-  const std::string path = ConfigFilePath(executable_path);
-  if (path.size() >= PATH_MAX)
-    return hosts;
+    return settings;
+  const IniText ini = IniText::FromFile(path);
+  settings.config.uid = ini.Value(kGameCode, L"uid");
+  settings.config.filename = ini.Value(kGameCode, L"filename");
   // An empty host would match every URL in the refusal rules, so it never
   // replaces a default.
   const struct {
     const wchar_t* key;
     std::wstring* field;
-  } settings[] = {
-      {L"portal_host", &hosts.portal_host},
-      {L"payment_host", &hosts.payment_host},
-      {L"game_host", &hosts.game_host},
+  } hosts[] = {
+      {L"portal_host", &settings.hosts.portal_host},
+      {L"payment_host", &settings.hosts.payment_host},
+      {L"game_host", &settings.hosts.game_host},
   };
-  for (const auto& setting : settings) {
-    std::wstring value = ReadIniFileValue(path, L"portal", setting.key);
+  for (const auto& host : hosts) {
+    std::wstring value = ini.Value(L"portal", host.key);
     if (!value.empty())
-      *setting.field = std::move(value);
+      *host.field = std::move(value);
   }
-  return hosts;
+  return settings;
+}
+
+PortalConfig ReadPortalConfig(const std::string& executable_path) {
+  return ReadPortalSettings(executable_path).config;
+}
+
+PortalHosts ReadPortalHosts(const std::string& executable_path) {
+  return ReadPortalSettings(executable_path).hosts;
 }
 
 const PortalHosts& CurrentPortalHosts() {

@@ -32,13 +32,23 @@ struct PortalHosts {
 // that path names (a path without "/" names a file in the current folder).
 std::string ConfigFilePath(const std::string& executable_path);
 
-// Reads keys "uid" and "filename" of section "dskm" of config.ini beside the
-// executable; each value keeps at most 255 characters. Anything missing gives
-// an empty field. The file is never written.
-PortalConfig ReadPortalConfig(const std::string& executable_path);
+// Everything the client takes from config.ini.
+struct PortalSettings {
+  PortalConfig config;
+  PortalHosts hosts;
+};
 
-// The defaults, each replaced by a non-empty value of the "portal" section
-// of config.ini beside the executable.
+// Reads config.ini beside the executable once (see IniText::FromFile for
+// what reads as missing) and takes from it:
+// - keys "uid" and "filename" of section "dskm", each value keeping at most
+//   255 UTF-16 units; anything missing gives an empty field;
+// - the default hosts, each replaced by a non-empty value of the "portal"
+//   section.
+// The file is never written.
+PortalSettings ReadPortalSettings(const std::string& executable_path);
+
+// Each half of ReadPortalSettings alone.
+PortalConfig ReadPortalConfig(const std::string& executable_path);
 PortalHosts ReadPortalHosts(const std::string& executable_path);
 
 // The hosts the rules use, process-wide; the defaults until set. The

@@ -43,6 +43,25 @@ TEST_F(PortalConfigTest, ReadsIdentityBesideTheExecutable) {
   EXPECT_EQ(config.filename, L"");
 }
 
+TEST_F(PortalConfigTest, ReadsEverythingFromOneRead) {
+  // As a text editor saves it: UTF-16 little-endian with a byte order mark.
+  const std::u16string text =
+      u"\uFEFF[dskm]\r\nuid=\u4E2D1\r\nfilename=f\r\n[portal]\r\nportal_host=www.example.test\r\n";
+  WriteConfig(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+  const PortalSettings settings = ReadPortalSettings(executable_);
+  EXPECT_EQ(settings.config.uid, L"\u4E2D1");
+  EXPECT_EQ(settings.config.filename, L"f");
+  EXPECT_EQ(settings.hosts.portal_host, L"www.example.test");
+  EXPECT_EQ(settings.hosts.payment_host, PortalHosts{}.payment_host);
+}
+
+TEST_F(PortalConfigTest, NulNeverReachesTheLoginUrl) {
+  WriteConfig(std::string("[dskm]\nuid=A1\0&x=1\nfilename=f\n", 30));
+  const PortalConfig config = ReadPortalConfig(executable_);
+  EXPECT_EQ(config.uid, L"A1");
+  EXPECT_EQ(BuildLoginUrl(L"b", config), L"b&uid=A1&suid=f");
+}
+
 TEST_F(PortalConfigTest, LoginUrl) {
   // A missing config.ini gives empty parameters.
   const PortalConfig none = ReadPortalConfig(executable_);
