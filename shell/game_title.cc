@@ -22,10 +22,21 @@ bool IsCSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The low 8 bits of each UTF-16 unit: a character outside the basic plane
+// gives one byte for each half of its surrogate pair.
 std::string NarrowLowBytes(std::wstring_view part) {
-  std::string bytes(part.size(), '\0');
-  for (size_t i = 0; i < part.size(); ++i)
-    bytes[i] = static_cast<char>(static_cast<uint32_t>(part[i]) & 0xFF);
+  std::string bytes;
+  bytes.reserve(part.size());
+  for (const wchar_t c : part) {
+    const auto u = static_cast<uint32_t>(c);
+    if (u > 0xFFFF && u <= 0x10FFFF) {
+      const uint32_t offset = u - 0x10000;
+      bytes += static_cast<char>((0xD800 + (offset >> 10)) & 0xFF);
+      bytes += static_cast<char>((0xDC00 + (offset & 0x3FF)) & 0xFF);
+    } else {
+      bytes += static_cast<char>(u & 0xFF);
+    }
+  }
   return bytes;
 }
 

@@ -22,6 +22,8 @@ TEST(GameTitleTest, TitleFromUrl) {
       {L"x|%D6|ok", L"-ok"},
       // Only the low 8 bits of each character count.
       {L"x|\u0141|b", L"A-b"},
+      // Of each UTF-16 unit: U+20442 is the pair D841 DC42.
+      {L"x|\U00020442|b", L"AB-b"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MakeGameWindowTitle(c.url), c.title) << c.url;
