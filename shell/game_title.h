@@ -11,8 +11,9 @@
 // "first-second" from the parts after the first and second '|' (with one
 // '|' only, the rest serves as both parts); no value when the URL holds no
 // '|', and the window then shows kFallbackTitle. Each part keeps the low 8
-// bits of every character, is percent-decoded and converted from GBK; a part
-// that is empty or does not convert gives "".
+// bits of every UTF-16 unit (a character outside the basic plane has two),
+// is percent-decoded and converted from GBK; a part that is empty or does
+// not convert gives "".
 std::optional<std::wstring> MakeGameWindowTitle(const std::wstring& url);
 
 // Decodes "%hh" escapes: the two bytes after a '%' (fewer at the end) are
