@@ -6,6 +6,7 @@
 #include "controls/animation_player.h"
 #include "controls/animation_set.h"
 #include "controls/control.h"
+#include "controls/test_clock.h"
 #include "controls/timer_manager.h"
 #include "gtest/gtest.h"
 #include "platform/message_queue.h"
@@ -14,36 +15,14 @@
 namespace ui {
 namespace {
 
-// Microsecond counter that moves only when told to.
-class ManualClock : public TimerClock {
- public:
-  explicit ManualClock(int64_t* now) : now_(now) {}
-  int64_t Frequency() const override { return 1000000; }
-  int64_t Counter() const override { return *now_; }
-
- private:
-  int64_t* now_;
-};
+using test::ManualClock;
 
 class AnimationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    timers_ = TimerManager::GetInstance();
-    timers_->SetClock(std::make_unique<ManualClock>(&now_));
-  }
-  void TearDown() override {
-    // Let nothing of one test fire in the next.
-    now_ += int64_t{1} << 40;
-    timers_->Poll();
-  }
-  // Moves the clock by |ms| and delivers a tick.
-  void Advance(int ms) {
-    now_ += int64_t{ms} * 1000;
-    timers_->Poll();
-  }
+  void Advance(int ms) { clock_.Advance(ms); }
 
-  int64_t now_ = 1000000000;
-  TimerManager* timers_ = nullptr;
+  test::ManualTimers clock_;
+  TimerManager* timers_ = clock_.timers();
 };
 
 TEST_F(AnimationTest, TimersFireAsOftenAsTheirRepeatCountSays) {
@@ -115,7 +94,7 @@ TEST_F(AnimationTest, TicksArriveThroughTheHiddenWindow) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(fired);
-  timers_->SetClock(std::make_unique<ManualClock>(&now_));
+  timers_->SetClock(std::make_unique<ManualClock>(clock_.now()));
 }
 
 TEST_F(AnimationTest, CurveParametersFollowTheRatiosAndFactors) {
