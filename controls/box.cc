@@ -140,24 +140,10 @@ Control* Box::FindControl(const FindControlTest& test, void* data, uint32_t flag
   return Control::FindControl(test, data, flags, scroll_pos);
 }
 
-void Box::DispatchEvent(EventArgs* args) {
-  if (args->type <= kEventInternalKillFocus) {
-    HandleEvent(args);
-    return;
-  }
-  bool result = true;
-  if (args->sender == this) {
-    if (!RunHandlers(handlers_, args, &result))
-      return;
-    if (result && !RunHandlers(layout_handlers_, args, &result))
-      return;
-  }
-  if (!RunHandlers(bubbled_handlers_, args, &result))
-    return;
-  if (result && !RunHandlers(layout_bubbled_handlers_, args, &result))
-    return;
-  if (result)
-    HandleEvent(args);
+bool Box::RunBubbledHandlers(EventArgs* args, bool* result) {
+  if (!RunHandlers(bubbled_handlers_, args, result))
+    return false;
+  return !*result || RunHandlers(layout_bubbled_handlers_, args, result);
 }
 
 void Box::SetAttribute(const std::wstring& name, const std::wstring& value) {

@@ -34,7 +34,6 @@ class Box : public Control {
   bool IsTabStop() const override { return false; }
   Control* FindControl(const FindControlTest& test, void* data, uint32_t flags,
                        platform::POINT scroll_pos = {0, 0}) override;
-  void DispatchEvent(EventArgs* args) override;
   // The layout's names, then "mousechild", then the control's.
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   // Every visible child in list order, later ones over earlier ones.
@@ -84,6 +83,9 @@ class Box : public Control {
   virtual ChildScroll GetChildScroll() const { return {}; }
 
  protected:
+  // The box's bubbled handlers, which see its own events and those of its
+  // descendants alike.
+  bool RunBubbledHandlers(EventArgs* args, bool* result) override;
   // Destroys or hands over a removed child as auto and deferred destroy say.
   void DisposeChild(Control* control);
 

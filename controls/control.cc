@@ -448,6 +448,8 @@ void Control::DispatchEvent(EventArgs* args) {
     if (result && !RunHandlers(layout_handlers_, args, &result))
       return;
   }
+  if (!RunBubbledHandlers(args, &result))
+    return;
   if (result)
     HandleEvent(args);
 }

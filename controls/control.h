@@ -216,7 +216,7 @@ class Control : public PlaceHolder {
   // Background colour, background image, state colours, state images, text,
   // border.
   virtual void PaintLayers(IRenderContext* context, const platform::RECT& dirty);
-  virtual void PaintChildren(IRenderContext* context, const platform::RECT& dirty) {}
+  virtual void PaintChildren(IRenderContext* /*context*/, const platform::RECT& /*dirty*/) {}
   virtual void LoadImageFromCache();
   virtual void UnloadImage();
   virtual void ClearImages();
@@ -231,7 +231,7 @@ class Control : public PlaceHolder {
   virtual void PaintBackgroundImage(IRenderContext* context);
   virtual void PaintStateColors(IRenderContext* context);
   virtual void PaintStateImages(IRenderContext* context);
-  virtual void PaintText(IRenderContext* context) {}
+  virtual void PaintText(IRenderContext* /*context*/) {}
   virtual void PaintBorder(IRenderContext* context);
 
   // Events.
@@ -325,6 +325,9 @@ class Control : public PlaceHolder {
   // The lists of |map| for the record's type and for "all", each that exists
   // replacing |*result|; false when a handler destroyed this control.
   bool RunHandlers(const EventMap& map, EventArgs* args, bool* result);
+  // Handlers that see the events of descendants too; only boxes have them.
+  // False when the control died.
+  virtual bool RunBubbledHandlers(EventArgs* /*args*/, bool* /*result*/) { return true; }
   void PaintToSurface(IRenderContext* context, bool with_children,
                       const platform::RECT& dirty);
   void PaintDirect(IRenderContext* context, const platform::RECT& dirty);

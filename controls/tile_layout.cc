@@ -3,6 +3,7 @@
 #include "controls/box.h"
 #include "controls/control.h"
 #include "controls/layout.h"
+#include "controls/layout_rules.h"
 #include "ui_foundation/image_spec.h"
 #include "ui_foundation/shared_resources.h"
 
@@ -10,16 +11,8 @@ namespace ui {
 
 namespace {
 
-int32_t ClampWidth(const Control* c, int32_t cx) {
-  cx = std::max(cx, c->GetMinWidth());
-  if (c->GetMaxWidth() >= 0)
-    cx = std::min(cx, c->GetMaxWidth());
-  return cx;
-}
-
-int32_t ClampHeight(const Control* c, int32_t cy) {
-  return std::min(std::max(cy, c->GetMinHeight()), c->GetMaxHeight());
-}
+using layout_rules::ClampHeight;
+using layout_rules::ClampWidth;
 
 bool Flows(const Control* c) { return c->IsVisible() && !c->IsFloat(); }
 
