@@ -253,6 +253,7 @@ void Window::ForgetControl(Control* control) {
   if (touch_ == control) touch_ = nullptr;
   if (pointer_ == control) pointer_ = nullptr;
   if (root_ == control) root_ = nullptr;
+  if (static_cast<Control*>(shadow_.box) == control) shadow_.box = nullptr;
   RemoveControlName(control);
 }
 
@@ -506,6 +507,7 @@ void Window::SetShadowCornerSize(const RECT& rect) {
 
 void Window::MaximizedOrRestored(bool maximized) {
   shadow_.corner = maximized ? RECT{} : shadow_.saved_corner;
+  if (auto* box = dynamic_cast<Box*>(shadow_.box)) box->GetLayout()->SetPadding(shadow_.corner, false);
 }
 
 }  // namespace ui
