@@ -146,6 +146,9 @@ void Window::OnFirstLayout() {
   if (!root_) return;
   AnimationSet& animations = root_->GetAnimationSet();
   animations.SetFadeAlpha(true);
+  // The fade drives the window's alpha instead of the root's, so the root
+  // itself must stay opaque.
+  root_->SetAlpha(255);
   if (AnimationPlayer* fade = animations.Find(AnimationKind::kAlpha))
     fade->SetCallback(MakeWeakCallback([this](int alpha) { SetWindowAlpha(alpha); }));
   SetWindowAlpha(0);
