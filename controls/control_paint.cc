@@ -1,6 +1,7 @@
 // Painting of Control: the three paint paths, the layers, images and the
 // background animation of multi-frame pictures.
 #include <algorithm>
+#include <cassert>
 
 #include "controls/box.h"
 #include "controls/control.h"
@@ -38,6 +39,7 @@ std::wstring ImagePath(Window* window, const std::wstring& file) {
 // --- Paint paths ----------------------------------------------------------
 
 void Control::Paint(IRenderContext* context, const platform::RECT& dirty) {
+  assert(thread_checker_.CalledOnValidThread());
   if (alpha_ == 0)
     return;
   platform::RECT paint;
