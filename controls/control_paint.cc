@@ -242,8 +242,11 @@ bool Control::DrawImage(IRenderContext* context, ImageRecord* record, const std:
   if (!FullySet(source))
     source = {0, 0, picture.width(), picture.height()};
   if (bk_image_.FrameCount() > 1 && animate_bk_ && !bk_image_.playing()) {
+    // The start invalidates and the next paint draws; a picture that cannot
+    // play is drawn as it stands.
     PlayBkAnimation();
-    return true;
+    if (bk_image_.playing())
+      return true;
   }
   IBitmap* bitmap = record->CurrentBitmap();
   if (!bitmap)
