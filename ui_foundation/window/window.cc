@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "controls/animation_set.h"
+#include "controls/box.h"
+#include "controls/control.h"
+#include "controls/event_args.h"
+#include "controls/timer_manager.h"
 #include "platform/message_queue.h"
 #include "platform/rect.h"
 #include "ui_foundation/render/render_interfaces.h"
@@ -11,12 +16,19 @@ namespace ui {
 
 using namespace platform;
 
+namespace {
+// The root's fade-out runs this long before the window really closes.
+constexpr int kCloseFadeMs = 300;
+}  // namespace
+
 Window::Window() = default;
 
 Window::~Window() {
   DeleteCleanupControls();
-  // FIXME: delete the root once the control base lands.
-  if (hwnd_ && tooltip_shown_) HideTooltip(hwnd_);
+  Control* root = root_;
+  root_ = nullptr;
+  delete root;
+  HideToolTip();
 }
 
 std::wstring Window::WindowClassName() const { return std::wstring(); }
@@ -97,8 +109,14 @@ void Window::AttachNativeWindow(HWND hwnd) {
 }
 
 void Window::Close(UINT result) {
-  // FIXME: fade the root out first once the control base lands.
-  CloseNow(result);
+  if (!hwnd_ || !IsWindow(hwnd_)) return;
+  if (!root_) {
+    CloseNow(result);
+    return;
+  }
+  root_->SetFadeVisible(false);
+  TimerManager::GetInstance()->ScheduleTimer(
+      this, [this, result] { CloseNow(result); }, kCloseFadeMs, 1);
 }
 
 void Window::CloseNow(UINT result) {
@@ -111,7 +129,7 @@ void Window::Show(bool show, bool take_focus) {
   ShowWindow(hwnd_, show ? (take_focus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE);
 }
 
-void Window::OnNativeWindowGone(HWND) {}
+void Window::OnNativeWindowGone(HWND) { RaiseWindowEvent(kEventWindowClose); }
 
 LRESULT Window::OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   bool handled = false;
@@ -124,7 +142,15 @@ LRESULT Window::CallPreviousProc(UINT message, WPARAM wparam, LPARAM lparam) {
   return CallWindowProcW(previous_proc_, hwnd_, message, wparam, lparam);
 }
 
-void Window::OnFirstLayout() {}
+void Window::OnFirstLayout() {
+  if (!root_) return;
+  AnimationSet& animations = root_->GetAnimationSet();
+  animations.SetFadeAlpha(true);
+  if (AnimationPlayer* fade = animations.Find(AnimationKind::kAlpha))
+    fade->SetCallback(MakeWeakCallback([this](int alpha) { SetWindowAlpha(alpha); }));
+  SetWindowAlpha(0);
+  root_->SetFadeVisible(true);
+}
 
 LRESULT Window::PostMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return PostMessageW(hwnd_, message, wparam, lparam);
@@ -175,15 +201,42 @@ void Window::CenterOn(const RECT& centre) {
 }
 
 bool Window::AttachRoot(Control* control) {
-  // FIXME: full behaviour once the control base lands.
+  SetFocusControl(nullptr);
+  if (root_) {
+    root_->SetWindowAndParent(this, nullptr, false);
+    cleanup_.push_back(root_);
+    if (hwnd_) PostMessageW(hwnd_, kCleanupMessage, 0, 0);
+  }
+  key_ = new_hover_ = hover_ = click_ = touch_ = pointer_ = nullptr;
   root_ = control;
   needs_arrange_ = true;
   first_layout_ = true;
+  return AdoptControls(control, nullptr);
+}
+
+bool Window::AdoptControls(Control* control, Box* parent) {
+  if (!control) return false;
+  control->SetWindowAndParent(this, parent, true);
+  IndexNames(control);
   return true;
 }
 
-bool Window::AdoptControls(Control*, Box*) { return false; }
-Control* Window::FindControlAt(const POINT&) const { return nullptr; }
+void Window::IndexNames(Control* control) {
+  if (!control->GetName().empty()) names_[control->GetName()] = control;
+  if (Box* box = dynamic_cast<Box*>(control)) {
+    for (size_t i = 0; i < box->GetCount(); ++i) IndexNames(box->GetItemAt(i));
+  }
+}
+
+Control* Window::FindControlAt(const POINT& point) const {
+  if (!root_) return nullptr;
+  POINT p = point;
+  return root_->FindControl(
+      [](Control* c, void* data) -> Control* {
+        return c->IsPointInScrolled(*static_cast<POINT*>(data)) ? c : nullptr;
+      },
+      &p, kFindVisible | kFindHitTest | kFindTopFirst);
+}
 
 Control* Window::FindControlByName(const std::wstring& name) const {
   auto it = names_.find(name);
@@ -199,6 +252,7 @@ void Window::ForgetControl(Control* control) {
   if (key_ == control) key_ = nullptr;
   if (touch_ == control) touch_ = nullptr;
   if (pointer_ == control) pointer_ = nullptr;
+  if (root_ == control) root_ = nullptr;
   RemoveControlName(control);
 }
 
@@ -218,12 +272,65 @@ void Window::QueueForCleanup(Control* control) {
 }
 
 void Window::DeleteCleanupControls() {
-  // FIXME: delete the controls once the control base lands.
-  cleanup_.clear();
+  // A control's destructor may queue more; take the list first.
+  while (!cleanup_.empty()) {
+    std::vector<Control*> doomed;
+    doomed.swap(cleanup_);
+    for (Control* c : doomed) delete c;
+  }
 }
 
-void Window::SetFocusControl(Control* control) { focus_ = control; }
-void Window::MoveFocusByTab(bool) {}
+void Window::SetFocusControl(Control* control) {
+  if (hwnd_ && control && control != focus_ && GetFocus() != hwnd_) platform::SetFocus(hwnd_);
+  if (control == focus_) return;
+  if (Control* old = focus_) {
+    std::weak_ptr<nbase::WeakFlag> alive = old->AcquireWeakFlag();
+    SendTo(old, kEventInternalKillFocus);
+    if (!alive.expired()) SendTo(old, kEventKillFocus);
+    focus_ = nullptr;
+  }
+  if (control && control->GetWindow() == this && control->IsVisible() && control->IsEnabled()) {
+    focus_ = control;
+    SendTo(control, kEventInternalSetFocus);
+    if (focus_ == control) NotifyControl(control, kEventSetFocus);
+  }
+}
+
+// Depth-first over visible, enabled controls, each before its children.
+namespace {
+void CollectTabStops(Control* control, std::vector<Control*>* out, Control* focus,
+                     int* focus_index) {
+  if (!control || !control->IsVisible() || !control->IsEnabled()) return;
+  if (control == focus) *focus_index = static_cast<int>(out->size());
+  if (control->IsTabStop() || control == focus) out->push_back(control);
+  if (Box* box = dynamic_cast<Box*>(control)) {
+    for (size_t i = 0; i < box->GetCount(); ++i)
+      CollectTabStops(box->GetItemAt(i), out, focus, focus_index);
+  }
+}
+}  // namespace
+
+void Window::MoveFocusByTab(bool forward) {
+  if (needs_arrange_ && forward) {
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, 0);
+    return;
+  }
+  std::vector<Control*> order;
+  int focus_index = -1;
+  CollectTabStops(root_, &order, focus_, &focus_index);
+  Control* target = nullptr;
+  auto is_stop = [&](Control* c) { return c != focus_ || c->IsTabStop(); };
+  if (forward) {
+    for (size_t i = focus_index < 0 ? 0 : focus_index + 1; i < order.size() && !target; ++i)
+      if (order[i] != focus_ && is_stop(order[i])) target = order[i];
+    for (size_t i = 0; i < order.size() && !target; ++i)
+      if (order[i] != focus_ && order[i]->IsTabStop()) target = order[i];
+  } else if (focus_index > 0) {
+    for (int i = focus_index - 1; i >= 0 && !target; --i)
+      if (order[i]->IsTabStop()) target = order[i];
+  }
+  if (target) SetFocusControl(target);
+}
 
 void Window::SetCapture() {
   if (!hwnd_) return;
@@ -236,17 +343,45 @@ void Window::ReleaseCapture() {
   mouse_captured_ = false;
 }
 
-void Window::NotifyControl(Control*, EventType, WPARAM, LPARAM) {}
+void Window::SendTo(Control* control, EventType type, WPARAM wparam, LPARAM lparam,
+                    wchar_t key, const POINT* point) {
+  if (!control) return;
+  EventArgs args;
+  args.type = type;
+  args.sender = control;
+  args.timestamp = GetTickCount();
+  args.mouse_point = point ? *point : last_mouse_pos_;
+  args.key_char = key;
+  args.w_param = wparam;
+  args.l_param = lparam;
+  control->DispatchEvent(&args);
+}
+
+void Window::NotifyControl(Control* control, EventType type, WPARAM wparam, LPARAM lparam) {
+  SendTo(control, type, wparam, lparam);
+}
 
 void Window::AttachWindowClose(const WindowEventCallback& callback) {
-  window_handlers_[39].push_back(callback);
+  window_handlers_[kEventWindowClose].push_back(callback);
 }
 
 void Window::AttachWindowEvent(EventType type, const WindowEventCallback& callback) {
   window_handlers_[static_cast<int>(type)].push_back(callback);
 }
 
-void Window::RaiseWindowEvent(EventType) {}
+void Window::RaiseWindowEvent(EventType type) {
+  EventArgs args;
+  args.type = type;
+  args.timestamp = GetTickCount();
+  args.mouse_point = last_mouse_pos_;
+  for (int key : {static_cast<int>(type), static_cast<int>(kEventAll)}) {
+    auto it = window_handlers_.find(key);
+    if (it == window_handlers_.end()) continue;
+    for (const auto& handler : std::vector<WindowEventCallback>(it->second)) {
+      if (!handler(&args)) break;
+    }
+  }
+}
 
 void Window::AttachMessageFilter(IUIMessageFilter* filter) {
   if (filter) filters_.push_back(filter);
@@ -255,51 +390,6 @@ void Window::AttachMessageFilter(IUIMessageFilter* filter) {
 void Window::DetachMessageFilter(IUIMessageFilter* filter) {
   auto it = std::find(filters_.begin(), filters_.end(), filter);
   if (it != filters_.end()) filters_.erase(it);
-}
-
-LRESULT Window::DoHandleMessage(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) {
-  handled = false;
-  for (IUIMessageFilter* filter : std::vector<IUIMessageFilter*>(filters_)) {
-    bool filtered = false;
-    const LRESULT result = filter->FilterMessage(message, wparam, lparam, filtered);
-    if (filtered && message != WM_MOUSEMOVE) {
-      handled = true;
-      return result;
-    }
-  }
-  // FIXME: the control reactions once the control base lands.
-  switch (message) {
-    case WM_PAINT:
-      Paint();
-      handled = true;
-      return 0;
-    case WM_ERASEBKGND:
-      handled = true;
-      return 1;
-    case kCleanupMessage:
-      DeleteCleanupControls();
-      handled = true;
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-void Window::Invalidate(const RECT& rect) {
-  if (!hwnd_) return;
-  InvalidateRect(hwnd_, &rect, 0);
-  if (layered_) PostMessageW(hwnd_, WM_PAINT, 0, 0);
-}
-
-void Window::Paint() {
-  PAINTSTRUCT ps;
-  BeginPaint(hwnd_, &ps);
-  EndPaint(hwnd_, &ps);
-}
-
-void Window::SetWindowAlpha(int alpha) {
-  window_alpha_ = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
-  Invalidate(GetClientRect());
 }
 
 bool Window::SetRenderTransparent(bool transparent) {
@@ -417,15 +507,5 @@ void Window::SetShadowCornerSize(const RECT& rect) {
 void Window::MaximizedOrRestored(bool maximized) {
   shadow_.corner = maximized ? RECT{} : shadow_.saved_corner;
 }
-
-bool Window::HandleMouseEnterLeave(const POINT&, WPARAM, LPARAM) { return false; }
-void Window::UpdateToolTip(Control*) {}
-
-void Window::HideToolTip() {
-  if (hwnd_ && tooltip_shown_) HideTooltip(hwnd_);
-  tooltip_shown_ = false;
-}
-
-void Window::LayoutIfDue(const RECT&) {}
 
 }  // namespace ui

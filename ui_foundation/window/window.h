@@ -43,7 +43,7 @@ class Control;
 class IRenderContext;
 struct EventArgs;
 // The event numbers; defined with the event record (int underlying type).
-enum EventType : int;
+enum EventType : int32_t;
 
 using platform::DWORD;
 using platform::HWND;
@@ -69,7 +69,7 @@ class IUIMessageFilter {
 };
 
 // What the window itself raises to its own handlers ("windowclose").
-using WindowEventCallback = std::function<bool(const EventArgs&)>;
+using WindowEventCallback = std::function<bool(EventArgs*)>;
 
 // The drop shadow around a frame window: the widths are added to every size
 // the window is given while it is attached.
@@ -219,6 +219,8 @@ class Window : public virtual nbase::SupportWeakCallback {
   bool SetRenderTransparent(bool transparent);
   // What the last Paint presented (client coordinates); empty before any.
   RECT LastPresentedRect() const { return last_presented_; }
+  // How many times Paint presented; for measuring.
+  int PresentCount() const { return present_count_; }
 
   // --- Option groups, classes, resources ---------------------------------
 
@@ -294,6 +296,13 @@ class Window : public virtual nbase::SupportWeakCallback {
   void DeleteCleanupControls();
   void LayoutIfDue(const RECT& client);
   void RaiseWindowEvent(EventType type);
+  void IndexNames(Control* control);
+  // The root's automatic size within 99,999 x 99,999, clamped to its limits.
+  SIZE EstimateRootSize() const;
+  // Builds the event record (last mouse position unless |point|) and
+  // dispatches it on |control|.
+  void SendTo(Control* control, EventType type, WPARAM wparam = 0, LPARAM lparam = 0,
+              wchar_t key = 0, const POINT* point = nullptr);
 
   HWND hwnd_ = nullptr;
   platform::WNDPROC previous_proc_ = &platform::DefWindowProcW;
@@ -317,6 +326,7 @@ class Window : public virtual nbase::SupportWeakCallback {
   bool first_layout_ = true;
   bool needs_arrange_ = true;
   RECT last_presented_{};
+  int present_count_ = 0;
   bool tooltip_shown_ = false;
 
   Control* focus_ = nullptr;
