@@ -28,21 +28,48 @@ void AnimationPlayerBase::Init() {
   complete_callback_ = nullptr;
   last_counter_ = 0;
   frequency_ = 0;
+  resume_ = false;
 }
 
 void AnimationPlayerBase::Start() {
   timer_flag_.Cancel();
   elapsed_ms_ = 0;
   reversed_ = false;
+  resume_ = false;
   Play();
 }
 
 void AnimationPlayerBase::Stop() { timer_flag_.Cancel(); }
 
 void AnimationPlayerBase::Exchange() {
+  // Where the value stands now; Play resumes the turned curve there.
+  resume_value_ = current_value_;
+  resume_ = playing_ || elapsed_ms_ > 0;
   std::swap(start_value_, end_value_);
   current_value_ = start_value_;
   elapsed_ms_ = std::max(total_ms_ - elapsed_ms_, 0.0);
+}
+
+double AnimationPlayerBase::TimeOfValue(int value) {
+  // The curve is monotonic: the earliest time at which it reaches |value|.
+  const bool rising = start_value_ < end_value_;
+  auto reached = [&](double t) {
+    elapsed_ms_ = t;
+    const int v = GetCurrentValue();
+    return rising ? v >= value : v <= value;
+  };
+  double low = 0;
+  double high = std::max(total_ms_, 0);
+  if (reached(low))
+    return low;
+  for (int i = 0; i < 40 && high - low > 0.01; ++i) {
+    const double mid = (low + high) / 2;
+    if (reached(mid))
+      high = mid;
+    else
+      low = mid;
+  }
+  return high;
 }
 
 void AnimationPlayerBase::Continue() {
@@ -58,8 +85,10 @@ void AnimationPlayerBase::Reverse() {
   timer_flag_.Cancel();
   if (!reversed_) {
     Exchange();
-    if (reset_on_reverse_)
+    if (reset_on_reverse_) {
+      resume_ = false;
       elapsed_ms_ = 0;
+    }
   }
   reversed_ = true;
   Play();
@@ -68,6 +97,13 @@ void AnimationPlayerBase::Reverse() {
 
 void AnimationPlayerBase::Play() {
   CompleteParameters();
+  if (resume_) {
+    // Mirroring the elapsed time is exact only for a symmetric curve; turning
+    // round where the value stands keeps it from jumping.
+    resume_ = false;
+    elapsed_ms_ = TimeOfValue(resume_value_);
+    current_value_ = resume_value_;
+  }
   TimerManager* timers = TimerManager::GetInstance();
   frequency_ = timers->clock().Frequency();
   last_counter_ = timers->clock().Counter();

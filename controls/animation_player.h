@@ -52,7 +52,10 @@ class AnimationPlayerBase : public virtual nbase::SupportWeakCallback {
   virtual void CompleteParameters() {}
   void Step();
   void Finish();
+  // Turns the direction round: start and end exchanged.
   void Exchange();
+  // The time at which the current curve reaches |value|.
+  double TimeOfValue(int value);
 
   int start_value_ = 0;
   int end_value_ = 0;
@@ -68,6 +71,9 @@ class AnimationPlayerBase : public virtual nbase::SupportWeakCallback {
   int64_t last_counter_ = 0;
   int64_t frequency_ = 0;
   nbase::WeakCallbackFlag timer_flag_;
+  // Set by a turn of direction: the next Play starts where the value was.
+  bool resume_ = false;
+  int resume_value_ = 0;
 };
 
 class AnimationPlayer : public AnimationPlayerBase {

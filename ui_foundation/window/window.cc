@@ -146,6 +146,9 @@ void Window::OnFirstLayout() {
   if (!root_) return;
   AnimationSet& animations = root_->GetAnimationSet();
   animations.SetFadeAlpha(true);
+  // The fade drives the window's alpha instead of the root's, so the root
+  // itself must stay opaque.
+  root_->SetAlpha(255);
   if (AnimationPlayer* fade = animations.Find(AnimationKind::kAlpha))
     fade->SetCallback(MakeWeakCallback([this](int alpha) { SetWindowAlpha(alpha); }));
   SetWindowAlpha(0);
@@ -253,6 +256,7 @@ void Window::ForgetControl(Control* control) {
   if (touch_ == control) touch_ = nullptr;
   if (pointer_ == control) pointer_ = nullptr;
   if (root_ == control) root_ = nullptr;
+  if (static_cast<Control*>(shadow_.box) == control) shadow_.box = nullptr;
   RemoveControlName(control);
 }
 
@@ -506,6 +510,7 @@ void Window::SetShadowCornerSize(const RECT& rect) {
 
 void Window::MaximizedOrRestored(bool maximized) {
   shadow_.corner = maximized ? RECT{} : shadow_.saved_corner;
+  if (auto* box = dynamic_cast<Box*>(shadow_.box)) box->GetLayout()->SetPadding(shadow_.corner, false);
 }
 
 }  // namespace ui

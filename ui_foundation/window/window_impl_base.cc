@@ -115,9 +115,12 @@ LRESULT WindowImplBase::OnCreate() {
       [this](const std::wstring& name) { return MakeCustomControl(name); });
   Control* root = builder.Build(file, factory, this, nullptr);
   if (!root) {
-    wchar_t text[260];
-    std::swprintf(text, 260, L"Failed to load xml file %ls", file.c_str());
-    MessageBoxW(nullptr, text, L"Tessel", MB_ICONERROR);
+    // The full path tells the player (and support) which file is wrong.
+    const std::wstring path =
+        !file.empty() && file[0] == L'/' ? file : SharedResources::ResourceDirectory() + file;
+    // The message fits the 260-character buffer it always had.
+    const std::wstring text = (L"Failed to load xml file " + path).substr(0, 259);
+    MessageBoxW(nullptr, text.c_str(), L"Tessel", MB_ICONERROR);
     return -1;
   }
   AttachRoot(WrapInShadow(root));
