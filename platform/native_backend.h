@@ -73,6 +73,11 @@ class NativeBackend {
   virtual bool ForeignPos(uint64_t id, int x, int y, int cx, int cy, UINT flags) = 0;
   virtual bool ForeignShow(uint64_t id, bool show) = 0;
   virtual bool ForeignParent(uint64_t id, Window* parent, int x, int y) = 0;
+  // Takes the clipboard and answers other programs' requests for it with
+  // `utf8`; false when it could not be taken. Headless: nothing to answer.
+  virtual bool OwnClipboard(const std::string&) { return true; }
+  // Whether the clipboard is still ours (no other program took it since).
+  virtual bool OwnsClipboard() { return true; }
 };
 
 // The backend chosen at start-up (headless unless InitializeBackend said otherwise).

@@ -7,7 +7,7 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
-program=build/release/tools/window_demo/window_demo
+program=build/release/tools/skin_demo/skin_demo
 if [ ! -x "$program" ]; then
   echo "Built everything; there is no program to start yet." >&2
   exit 0

@@ -64,6 +64,8 @@ class X11Backend : public internal::NativeBackend {
   bool ForeignPos(uint64_t id, int x, int y, int cx, int cy, UINT flags) override;
   bool ForeignShow(uint64_t id, bool show) override;
   bool ForeignParent(uint64_t id, internal::Window* parent, int x, int y) override;
+  bool OwnClipboard(const std::string& utf8) override;
+  bool OwnsClipboard() override;
 
   // Tests.
   std::atomic<bool> use_shm{true};
@@ -93,6 +95,10 @@ class X11Backend : public internal::NativeBackend {
   HWND HwndOf(::Window xid);
   HWND UnderPointer(HWND fallback);
   void ReadState(HWND hwnd);
+
+  // x11_clipboard.cc
+  // Requests for the clipboard and its loss; true when the event was one of them.
+  bool HandleClipboardEvent(XEvent& e);
 
   // x11_present.cc
   void ApplyInputShape(internal::Window* w);
@@ -140,6 +146,10 @@ class X11Backend : public internal::NativeBackend {
   std::map<int, ::Window> boxes_;  // Open message boxes by id.
   int next_box_ = 1;
   std::map<internal::ThreadQueue*, int> watched_;
+  // The unmapped window that owns the clipboard, and the text it offers.
+  OwnedWindow clipboard_window_;
+  std::string clipboard_text_;
+  Atom clipboard_ = 0, targets_ = 0, text_atom_ = 0;
   Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, type_dialog_, moveresize_,
       active_window_, workarea_, supporting_, frame_extents_, user_time_;

@@ -1,0 +1,44 @@
+#include "ui_foundation/window/control_table.h"
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "controls/box.h"
+#include "controls/control.h"
+#include "controls/layout.h"
+
+namespace ui {
+namespace {
+
+using Maker = Control* (*)();
+
+template <typename T>
+Control* Make() {
+  return new T();
+}
+
+const std::unordered_map<std::wstring, Maker>& Table() {
+  static const auto* table = new std::unordered_map<std::wstring, Maker>{
+      {L"Control", &Make<Control>},
+      {L"Box", &Make<Box>},
+      {L"HBox", &Make<HBox>},
+      {L"VBox", &Make<VBox>},
+      {L"TileBox", &Make<TileBox>},
+  };
+  return *table;
+}
+
+}  // namespace
+
+Control* CreateControlByName(const std::wstring& name) {
+  const auto& table = Table();
+  auto it = table.find(name);
+  return it == table.end() ? nullptr : it->second();
+}
+
+bool IsButton(const Control*) { return false; }
+bool IsRichEdit(const Control*) { return false; }
+bool WantsTab(const Control*) { return false; }
+
+}  // namespace ui

@@ -1,0 +1,179 @@
+// Layout passes, painting into the window's surface, and presenting only the
+// part that changed.
+#include <algorithm>
+
+#include "controls/box.h"
+#include "controls/control.h"
+#include "controls/layout.h"
+#include "platform/rect.h"
+#include "platform/window.h"
+#include "ui_foundation/render/auto_clip.h"
+#include "ui_foundation/render/render_interfaces.h"
+#include "ui_foundation/window/window.h"
+
+namespace ui {
+
+using namespace platform;
+
+namespace {
+
+constexpr int kEstimateLimit = 99999;
+
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (IsEmpty(r)) return RECT{};
+  return r;
+}
+
+// The next visible control that waits for arranging, parents first.
+Control* FindArrangePending(Control* control) {
+  if (!control || !control->IsVisible()) return nullptr;
+  if (control->IsArrangePending()) return control;
+  if (Box* box = dynamic_cast<Box*>(control)) {
+    for (size_t i = 0; i < box->GetCount(); ++i)
+      if (Control* c = FindArrangePending(box->GetItemAt(i))) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SIZE Window::EstimateRootSize() const {
+  SIZE s = root_->MeasureSize(SIZE{kEstimateLimit, kEstimateLimit});
+  s.cx = std::max(s.cx, root_->GetMinWidth());
+  if (root_->GetMaxWidth() >= 0) s.cx = std::min(s.cx, root_->GetMaxWidth());
+  s.cy = std::max(s.cy, root_->GetMinHeight());
+  s.cy = std::min(s.cy, root_->GetMaxHeight());
+  return s;
+}
+
+void Window::Invalidate(const RECT& rect) {
+  if (!hwnd_) return;
+  InvalidateRect(hwnd_, &rect, 0);
+  if (layered_) PostMessageW(hwnd_, WM_PAINT, 0, 0);
+}
+
+void Window::LayoutIfDue(const RECT& client) {
+  if (!needs_arrange_) return;
+  needs_arrange_ = false;
+  if (IsEmpty(client)) return;
+  if (root_->IsArrangePending()) {
+    root_->SetPos(client);
+  } else {
+    // SetPos of a control's own position clears its pending flag.
+    while (Control* c = FindArrangePending(root_)) {
+      RECT pos = c->GetPos();
+      c->SetPos(pos);
+      if (c->IsArrangePending()) break;
+    }
+  }
+  if (first_layout_) {
+    first_layout_ = false;
+    OnFirstLayout();
+  }
+}
+
+void Window::Paint() {
+  if (!hwnd_) return;
+  if (IsIconic(hwnd_) || !root_) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd_, &ps);
+    EndPaint(hwnd_, &ps);
+    return;
+  }
+  if (needs_arrange_ && root_->IsArrangePending() &&
+      (root_->GetFixedWidth() == kLengthAuto || root_->GetFixedHeight() == kLengthAuto)) {
+    const SIZE s = EstimateRootSize();
+    const RECT w = GetWindowRect();
+    MoveWindow(hwnd_, w.left, w.top, s.cx, s.cy, 1);
+  }
+
+  RECT update{};
+  if (!GetUpdateRect(hwnd_, &update, 0) && !first_layout_) return;
+  const RECT client = GetClientRect();
+  if (layered_) {
+    // A window hanging past the virtual screen gets update rectangles cut at
+    // its edge; widen those to the client edge so nothing stays stale.
+    const RECT window = GetWindowRect();
+    const int vx = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int vr = vx + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int vb = vy + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (window.left < vx && update.left + window.left == vx) update.left = client.left;
+    if (window.top < vy && update.top + window.top == vy) update.top = client.top;
+    if (window.right > vr && update.right + window.left == vr) update.right = client.right;
+    if (window.bottom > vb && update.bottom + window.top == vb) update.bottom = client.bottom;
+  }
+
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd_, &ps);
+  LayoutIfDue(client);
+  if (!root_) {  // OnFirstLayout may replace or drop the root.
+    EndPaint(hwnd_, &ps);
+    return;
+  }
+
+  RECT paint = Intersect(update, client);
+  IRenderContext* rc = render_context_.get();
+  if (!rc) {
+    EndPaint(hwnd_, &ps);
+    return;
+  }
+  if (rc->Resize(client.right - client.left, client.bottom - client.top)) {
+    rc->SetTransparent(!shadow_.attached);
+    paint = client;
+  }
+  if (IsEmpty(paint)) {
+    EndPaint(hwnd_, &ps);
+    return;
+  }
+  if (layered_) rc->ZeroAlpha(paint, 0);
+  {
+    AutoClip clip(rc, paint);
+    const POINT old = rc->OffsetOrigin(render_offset_.x, render_offset_.y);
+    root_->Paint(rc, paint);  // Paints the children too.
+    rc->SetOrigin(old.x, old.y);
+  }
+  if (layered_) {
+    Box* root_box = dynamic_cast<Box*>(root_);
+    const RECT padding = root_box && root_box->GetLayout() ? root_box->GetLayout()->GetPadding()
+                                                           : RECT{};
+    RECT inner = root_->GetPos();
+    inner.left += padding.left;
+    inner.top += padding.top;
+    inner.right -= padding.right;
+    inner.bottom -= padding.bottom;
+    if (shadow_.attached && render_offset_.x == 0 && render_offset_.y == 0) {
+      const RECT repair = Intersect(paint, inner);
+      if (!IsEmpty(repair))
+        rc->RepairAlpha(repair,
+                        RECT{padding.left + 1, padding.top + 1, padding.right + 1,
+                             padding.bottom + 1},
+                        0);
+    } else if (alpha_fix_area_.left > 0 || alpha_fix_area_.top > 0 ||
+               alpha_fix_area_.right > 0 || alpha_fix_area_.bottom > 0) {
+      inner.left += alpha_fix_area_.left;
+      inner.top += alpha_fix_area_.top;
+      inner.right -= alpha_fix_area_.right;
+      inner.bottom -= alpha_fix_area_.bottom;
+      const RECT repair = Intersect(paint, inner);
+      if (!IsEmpty(repair)) rc->RepairAlpha(repair, RECT{}, 0);
+    }
+  }
+  PresentSurface(hwnd_, rc->PixelBits(), rc->Width(), rc->Height(), rc->Width() * 4, &paint,
+                 layered_ ? window_alpha_ : 255);
+  last_presented_ = paint;
+  ++present_count_;
+  EndPaint(hwnd_, &ps);
+}
+
+void Window::SetWindowAlpha(int alpha) {
+  window_alpha_ = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
+  if (root_) Invalidate(root_->GetPos());
+  else Invalidate(GetClientRect());
+}
+
+}  // namespace ui
