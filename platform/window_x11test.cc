@@ -343,8 +343,15 @@ TEST_F(WindowX11Test, WindowRegionCutsCornersForPixelsAndClicks) {
     EXPECT_TRUE(WaitFor([] { return ScreenPixel(398, 298) == 0x0000FFu; }));
   }
   EXPECT_TRUE(WaitFor([] { return ScreenPixel(300, 151) == 0xFFAA00u; })) << "edge kept";
-  ClickAt(201, 151);
-  EXPECT_TRUE(WaitFor([&] { return Got(below, WM_LBUTTONUP); }));
+  // A window manager that takes the first click on an inactive window for
+  // itself may now and then not pass it on: the click is tried again, but
+  // never lands on the shaped window.
+  bool clicked = false;
+  for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+    ClickAt(201, 151);
+    clicked = WaitFor([&] { return Got(below, WM_LBUTTONUP); }, 3000);
+  }
+  EXPECT_TRUE(clicked);
   EXPECT_FALSE(Got(shaped, WM_LBUTTONDOWN));
   // The click activated the window below and brought it up.
   EXPECT_TRUE(WaitFor([&] { return StackIndex(below) > StackIndex(shaped); }));

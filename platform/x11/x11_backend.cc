@@ -257,10 +257,11 @@ void X11Backend::SetLegacyName(::Window xid, const std::string& utf8) {
 
 void X11Backend::SetName(::Window xid, const std::wstring& text) {
   std::string title = WideToUtf8(text);
+  // The legacy name first: whoever sees the new name sees both.
+  SetLegacyName(xid, title);
   XChangeProperty(display_, xid, net_wm_name_, utf8_, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()),
                   static_cast<int>(title.size()));
-  SetLegacyName(xid, title);
 }
 
 void X11Backend::ApplyTitle(Window* w) { SetName(Of(w)->xid.get(), w->text); }
@@ -354,7 +355,13 @@ void X11Backend::Focus(Window* w) {
   X11Window* x = Of(w);
   if (!x->mapped)
     return;
-  XSetInputFocus(display_, x->xid.get(), RevertToParent, CurrentTime);
+  ::Window focus;
+  int revert;
+  XGetInputFocus(display_, &focus, &revert);
+  // Asking again for a focus the server already gives would only stir the
+  // window manager.
+  if (focus != x->xid.get())
+    XSetInputFocus(display_, x->xid.get(), RevertToParent, CurrentTime);
   if (x->xic)
     XSetICFocus(x->xic.get());
   XFlush(display_);

@@ -65,7 +65,9 @@ HWND X11Backend::HwndOf(::Window xid) {
 }
 
 void X11Backend::Process() {
-  while (XPending(display_)) {
+  // What is queued now and no more: events that handling them keeps causing
+  // must not hold the thread here; the rest waits for the next turn.
+  for (int n = XPending(display_); n > 0 && XEventsQueued(display_, QueuedAlready) > 0; --n) {
     XEvent e;
     XNextEvent(display_, &e);
     if (XFilterEvent(&e, None))
@@ -136,10 +138,19 @@ void X11Backend::Handle(XEvent& e) {
     case KeyRelease:
       HandleKey(e, hwnd);
       break;
-    case FocusIn:
-      if (e.xfocus.detail != NotifyPointer)
+    case FocusIn: {
+      if (e.xfocus.detail == NotifyPointer)
+        break;
+      // A report overtaken by a later change (the window manager's or ours)
+      // is stale: acting on it would take the focus back, and the two sides
+      // would trade it forever.
+      ::Window focus;
+      int revert;
+      XGetInputFocus(display_, &focus, &revert);
+      if (HwndOf(focus) == hwnd)
         internal::OnActivated(hwnd);
       break;
+    }
     case FocusOut: {
       if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab)
         break;
