@@ -148,6 +148,49 @@ TEST(MessageQueueTest, PostFromAnotherThreadWakesASleepingWait) {
   DestroyWindow(hwnd);
 }
 
+// Once everything is read the owner's peeks, status reads and waits skip the
+// lock; each kind of news from another thread must still reach them.
+TEST(MessageQueueTest, AnIdleQueueSeesEveryKindOfNews) {
+  HWND hwnd = MakeWindow([](UINT message, WPARAM, LPARAM) -> LRESULT {
+    return message == kPong ? 5 : -2;
+  });
+  const struct {
+    const char* name;
+    std::function<void()> news;
+    UINT expected;  // 0: nothing to take; the news was delivered by the peek.
+  } cases[] = {
+      {"post", [hwnd] { PostMessageW(hwnd, kPing, 0, 0); }, kPing},
+      {"timer", [hwnd] { SetTimer(hwnd, 9, 10, nullptr); }, WM_TIMER},
+      {"send", [hwnd] { EXPECT_EQ(SendMessageW(hwnd, kPong, 0, 0), 5); }, 0},
+  };
+  for (const auto& c : cases) {
+    DrainQueue();
+    GetQueueStatus(QS_ALLINPUT);
+    MSG msg;
+    ASSERT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) << c.name;
+    auto other = std::async(std::launch::async, c.news);
+    // The time-out is a watchdog, not a measurement.
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 10000, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+              WAIT_OBJECT_0)
+        << c.name;
+    EXPECT_NE(GetQueueStatus(QS_ALLINPUT) & 0xFFFF, 0u) << c.name;
+    if (c.expected) {
+      ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << c.name;
+      EXPECT_EQ(msg.message, c.expected) << c.name;
+    } else {
+      EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << c.name;
+    }
+    other.get();
+    KillTimer(hwnd, 9);
+  }
+  DrainQueue();
+  PostQuitMessage(3);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  DestroyWindow(hwnd);
+}
+
 TEST(MessageQueueTest, CrossThreadSendIsAnsweredWhileTheSenderAnswersSendsToItself) {
   // The worker's window is sent to from this thread while the worker is itself
   // blocked in a send to this thread: both must be answered, not deadlock.

@@ -1,7 +1,9 @@
 #include "platform/thread_queue.h"
 
 #include <poll.h>
+#include <linux/futex.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -46,9 +48,10 @@ bool ForWindow(HWND msg_hwnd, HWND filter) {
   return msg_hwnd == filter;
 }
 
+// One read resets an eventfd's whole count; a second would only fail.
 void Drain(int fd) {
   uint64_t value;
-  while (read(fd, &value, sizeof(value)) > 0) {
+  while (read(fd, &value, sizeof(value)) < 0 && errno == EINTR) {
   }
 }
 
@@ -95,11 +98,27 @@ std::shared_ptr<ThreadQueue> ThreadQueue::CurrentShared() {
 void ThreadQueue::Signal() {
   // One write per batch: later signals find the flag set until the owner
   // resets it, just before it looks at its queue again.
-  if (signalled_.exchange(true, std::memory_order_acq_rel))
+  if (signalled_.exchange(1, std::memory_order_seq_cst) != 0)
     return;
+  // seq_cst against SleepOnFlag: either the owner sees the flag before it
+  // sleeps or this sees it asleep.
+  if (sleeping_on_flag_.load(std::memory_order_seq_cst)) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&signalled_), FUTEX_WAKE_PRIVATE, 1, nullptr,
+            nullptr, 0);
+    return;
+  }
   uint64_t one = 1;
   ssize_t ignored = write(event_fd_, &one, sizeof(one));
   (void)ignored;
+}
+
+void ThreadQueue::SleepOnFlag(int timeout_ms) {
+  timespec relative{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  sleeping_on_flag_.store(true, std::memory_order_seq_cst);
+  // Returns at once when the flag is already set.
+  syscall(SYS_futex, reinterpret_cast<int*>(&signalled_), FUTEX_WAIT_PRIVATE, 0,
+          timeout_ms < 0 ? nullptr : &relative, nullptr, 0);
+  sleeping_on_flag_.store(false, std::memory_order_relaxed);
 }
 
 bool ThreadQueue::Post(const MSG& msg) {
@@ -109,6 +128,7 @@ bool ThreadQueue::Post(const MSG& msg) {
       return false;
     posted_.push_back(msg);
     changed_ |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    quiet_.store(false, std::memory_order_release);
   }
   Signal();
   return true;
@@ -120,6 +140,7 @@ void ThreadQueue::PostQuit(int exit_code) {
     quit_ = true;
     quit_code_ = exit_code;
     changed_ |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    quiet_.store(false, std::memory_order_release);
   }
   Signal();
 }
@@ -129,6 +150,7 @@ void ThreadQueue::QueueInput(const MSG& msg) {
     std::lock_guard<std::mutex> lock(mu_);
     input_.push_back(msg);
     changed_ |= InputKind(msg.message);
+    quiet_.store(false, std::memory_order_release);
   }
   Signal();
 }
@@ -149,10 +171,11 @@ LRESULT ThreadQueue::SendFromOtherThread(const std::shared_ptr<Window>& target,
     receiver->sent_.push_back(sent);
     receiver->has_sent_.store(true, std::memory_order_release);
     receiver->changed_ |= QS_SENDMESSAGE;
+    receiver->quiet_.store(false, std::memory_order_release);
   }
   receiver->Signal();
   for (;;) {
-    signalled_.store(false, std::memory_order_seq_cst);
+    signalled_.store(0, std::memory_order_seq_cst);
     DeliverSentMessages();
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -241,12 +264,17 @@ bool ThreadQueue::AnyPendingSource() {
 
 void ThreadQueue::PollSources(int timeout_ms) {
   // Reset before the caller looks at the queue, so that anything signalled
-  // after that look writes the event descriptor and wakes the poll below.
-  const bool signalled = signalled_.exchange(false, std::memory_order_acq_rel);
-  if (timeout_ms == 0 && watches_.empty()) {
-    // Nothing to learn from a poll: the flag says whether the event is set.
-    if (signalled)
-      Drain(event_fd_);
+  // after that look signals anew and wakes the wait below.
+  // A plain load first: the exchange would take the cache line from posting
+  // threads on every pass of a busy loop.
+  const bool signalled = signalled_.load(std::memory_order_relaxed) &&
+                         signalled_.exchange(0, std::memory_order_acq_rel) != 0;
+  if (watches_.empty()) {
+    // Nothing to learn from a poll: the flag says whether there is news, and
+    // a wait needs no descriptor. A signal that wrote the event meanwhile
+    // costs a later poll one early return.
+    if (timeout_ms != 0 && !signalled)
+      SleepOnFlag(timeout_ms);
     return;
   }
   if (signalled || AnyPendingSource())
@@ -260,8 +288,12 @@ void ThreadQueue::PollSources(int timeout_ms) {
   int ready = poll(fds.data(), fds.size(), timeout_ms);
   if (ready < 0 && errno != EINTR)
     ready = 0;
-  if (ready > 0 && (fds[0].revents & POLLIN))
+  if (ready > 0 && (fds[0].revents & POLLIN)) {
+    // Cleared before the read, so that the next pass does not read again for
+    // a signal this read already took, and a signal after it writes anew.
+    signalled_.store(0, std::memory_order_seq_cst);
     Drain(event_fd_);
+  }
   for (size_t i = 0; i < watches.size(); ++i) {
     auto& watch = watches[i];
     if (!watch->active)
@@ -272,24 +304,12 @@ void ThreadQueue::PollSources(int timeout_ms) {
   }
 }
 
-void ThreadQueue::SpinForSignal() {
-  // Work often follows within microseconds (a reply, the next task of a
-  // burst); catching it here spares a sleep and a wake-up in the kernel.
-  constexpr int kSpins = 2000;
-  for (int i = 0; i < kSpins; ++i) {
-    if (signalled_.load(std::memory_order_relaxed))
-      return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-}
-
 bool ThreadQueue::Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
   DeliverSentMessages();
   PollSources(0);
   DeliverSentMessages();
-  uint64_t now = NowMs();
+  if (quiet_.load(std::memory_order_acquire))
+    return false;
   std::lock_guard<std::mutex> lock(mu_);
   changed_ = 0;
   for (auto it = posted_.begin(); it != posted_.end(); ++it) {
@@ -297,8 +317,10 @@ bool ThreadQueue::Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
       *msg = *it;
       // Posting never reads the pointer; the message learns it here.
       msg->pt = CursorPosition();
-      if (remove & PM_REMOVE)
+      if (remove & PM_REMOVE) {
         posted_.erase(it);
+        NoteIfQuietLocked();
+      }
       return true;
     }
   }
@@ -307,7 +329,7 @@ bool ThreadQueue::Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
     *msg = MSG{};
     msg->message = WM_QUIT;
     msg->wParam = static_cast<WPARAM>(quit_code_);
-    msg->time = static_cast<DWORD>(now);
+    msg->time = static_cast<DWORD>(NowMs());
     msg->pt = CursorPosition();
     if (remove & PM_REMOVE)
       quit_ = false;
@@ -328,14 +350,20 @@ bool ThreadQueue::Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
         *msg = MSG{};
         msg->hwnd = entry.hwnd;
         msg->message = WM_PAINT;
-        msg->time = static_cast<DWORD>(now);
+        msg->time = static_cast<DWORD>(NowMs());
         msg->pt = CursorPosition();
         return true;
       }
     }
   }
+  // Most peeks find no timer at all; they need not read the clock.
+  if (timers_.empty()) {
+    NoteIfQuietLocked();
+    return false;
+  }
   if (!InRange(WM_TIMER, min, max))
     return false;
+  const uint64_t now = NowMs();
   Timer* best = nullptr;
   for (Timer& timer : timers_) {
     if (timer.due <= now && ForWindow(timer.hwnd, hwnd) && (!best || timer.due < best->due))
@@ -358,13 +386,21 @@ bool ThreadQueue::Peek(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
 }
 
 DWORD ThreadQueue::Wait(DWORD timeout_ms, DWORD wake_mask, DWORD flags) {
-  const uint64_t start = NowMs();
+  const uint64_t start = timeout_ms == INFINITE ? 0 : NowMs();
+  // The sleep at the end of a pass also asked every source; a flag it left
+  // set only costs the next sleep an early return.
+  bool just_polled = false;
   for (;;) {
-    PollSources(0);
-    uint64_t now = NowMs();
-    int64_t timer_in;
-    {
+    if (!just_polled)
+      PollSources(0);
+    // An endless wait with no timer needs no clock.
+    uint64_t now = timeout_ms != INFINITE ? NowMs() : 0;
+    int64_t timer_in = -1;
+    // A quiet queue has nothing to report and no timer to wait for.
+    if (!quiet_.load(std::memory_order_acquire)) {
       std::lock_guard<std::mutex> lock(mu_);
+      if (now == 0 && !timers_.empty())
+        now = NowMs();
       UINT present = PresentLocked(now);
       if (flags & MWMO_INPUTAVAILABLE) {
         if (present & wake_mask)
@@ -386,19 +422,27 @@ DWORD ThreadQueue::Wait(DWORD timeout_ms, DWORD wake_mask, DWORD flags) {
       left = timer_in;
     int poll_ms = left < 0 ? -1
                            : static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
-    if (poll_ms != 0)
-      SpinForSignal();
     PollSources(poll_ms);
+    just_polled = true;
   }
 }
 
 DWORD ThreadQueue::Status(UINT flags) {
   PollSources(0);
+  if (quiet_.load(std::memory_order_acquire))
+    return 0;
   std::lock_guard<std::mutex> lock(mu_);
-  UINT present = PresentLocked(NowMs());
+  UINT present = PresentLocked(timers_.empty() ? 0 : NowMs());
   DWORD result = ((changed_ & flags) << 16) | (present & flags);
   changed_ = 0;
+  NoteIfQuietLocked();
   return result;
+}
+
+void ThreadQueue::NoteIfQuietLocked() {
+  if (changed_ == 0 && sent_.empty() && posted_.empty() && !quit_ && input_.empty() &&
+      paint_.empty() && timers_.empty())
+    quiet_.store(true, std::memory_order_relaxed);
 }
 
 UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
@@ -429,6 +473,7 @@ UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC
       timers_.push_back(Timer{hwnd, id, period, now + period, proc, false});
       result = id;
     }
+    quiet_.store(false, std::memory_order_release);
   }
   Signal();
   return result ? result : 1;
@@ -490,6 +535,7 @@ void ThreadQueue::Invalidate(HWND hwnd, const RECT* rect, const RECT* client) {
     else
       UnionRect(&it->rect, it->rect, area);
     changed_ |= QS_PAINT;
+    quiet_.store(false, std::memory_order_release);
   }
   if (std::this_thread::get_id() != thread_)
     Signal();

@@ -125,10 +125,12 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   // Runs the watch callbacks of readable descriptors; waits up to timeout_ms
   // (-1: no limit) for the event descriptor or a watched one. Owning thread.
   void PollSources(int timeout_ms);
-  // Before sleeping: waits a little for a signal without leaving user space.
-  void SpinForSignal();
+  // Sleeps until Signal() or the time-out (-1: none). Owning thread.
+  void SleepOnFlag(int timeout_ms);
   // Under mu_: kinds present now, and records newly due timers in changed_.
   UINT PresentLocked(uint64_t now);
+  // Under mu_: sets quiet_ when nothing at all is queued or changed.
+  void NoteIfQuietLocked();
   // Under mu_: milliseconds to the next timer, -1 for none.
   int64_t NextTimerInLocked(uint64_t now) const;
   void Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result);
@@ -140,9 +142,16 @@ class ThreadQueue : public std::enable_shared_from_this<ThreadQueue> {
   std::thread::id thread_;
   int event_fd_ = -1;
   // Set by Signal() until the owner next polls; spares a write per post.
-  std::atomic<bool> signalled_{false};
+  // Also the futex word a thread with no watched descriptor sleeps on.
+  std::atomic<int> signalled_{0};
+  // While the owner sleeps on signalled_ rather than in poll.
+  std::atomic<bool> sleeping_on_flag_{false};
 
   std::mutex mu_;
+  // True only while nothing is queued, pending or changed, so that the
+  // owner's peeks and status reads on an idle queue skip the lock. Cleared
+  // under mu_ by everything that adds; set under mu_ only by the owner.
+  std::atomic<bool> quiet_{true};
   std::deque<std::shared_ptr<SentMessage>> sent_;
   // Mirrors !sent_.empty() (written under mu_) so that peeks skip the lock.
   std::atomic<bool> has_sent_{false};

@@ -1,19 +1,22 @@
 // The seam between a message loop and the way its thread sleeps.
 //
-// A pump drives its delegate (the loop) in a fixed rhythm; the anatomy of a
-// run, common to every pump:
+// A pump drives its delegate (the loop) in a fixed rhythm. The anatomy of a
+// run of the window-message pump, the UI thread's:
 //
 //   for (;;) {
-//     did_work  = delegate->RunImmediateWork();      // posted tasks
-//     did_work |= delegate->RunDueDelayedWork(&t);   // due delayed tasks
-//     [pump-specific native work: window messages, I/O completions]
-//     if (quit) break;
+//     did_work  = take and handle one window message   // sent ones first
+//     did_work |= delegate->RunImmediateWork();       // one posted task
+//     did_work |= delegate->RunDueDelayedWork(&t);    // one due delayed task
 //     if (did_work) continue;
-//     did_work = delegate->RunIdleWork();            // deferred, quit-when-idle
-//     if (quit) break;
+//     did_work = delegate->RunIdleWork();             // deferred, quit-when-idle
 //     if (did_work) continue;
-//     sleep until WakeForWork, native input or time t
+//     sleep until a message, input, WakeForWork or time t
 //   }
+//
+// with quit checked after every step. The I/O pump takes one completion
+// (without waiting) between the immediate and the delayed work and sleeps on
+// its completions; the default pump has no native work and sleeps on an
+// event, and after a sleep runs immediate work before the delayed work.
 
 #ifndef TASK_RUNTIME_MESSAGE_PUMP_H_
 #define TASK_RUNTIME_MESSAGE_PUMP_H_

@@ -2,7 +2,9 @@
 // into a running loop) and ping-pong latency (post, run, signal back), for
 // our loop on both pumps and for the peers, all in one binary.
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
 
+#include "platform/message_queue.h"
 #include "task_runtime/framework_thread.h"
 #include "task_runtime/message_loop_proxy.h"
 
@@ -60,11 +63,28 @@ void SinkHit(void* sink) { static_cast<Sink*>(sink)->Hit(); }
 
 class NbaseRunner {
  public:
-  explicit NbaseRunner(nbase::LoopType type) : thread_("bench") {
+  // With |watch|, the loop thread also watches an idle pipe, as the client's
+  // UI thread watches its display connection: its sleeps then go through
+  // poll() rather than a bare futex.
+  NbaseRunner(nbase::LoopType type, bool watch) : thread_("bench") {
     thread_.Start(type);
     proxy_ = thread_.message_loop_proxy();
+    if (watch && pipe2(pipe_, O_CLOEXEC) == 0) {
+      Done watching;
+      proxy_->PostTask([this, &watching] {
+        platform::WatchFd(pipe_[0], [] {});
+        watching.Signal();
+      });
+      watching.WaitAndReset();
+    }
   }
-  ~NbaseRunner() { thread_.StopAndJoin(); }
+  ~NbaseRunner() {
+    thread_.StopAndJoin();
+    for (int fd : pipe_) {
+      if (fd >= 0)
+        close(fd);
+    }
+  }
   void Post(void (*fn)(void*), void* arg) {
     proxy_->PostTask([fn, arg] { fn(arg); });
   }
@@ -72,6 +92,7 @@ class NbaseRunner {
  private:
   nbase::FrameworkThread thread_;
   std::shared_ptr<nbase::MessageLoopProxy> proxy_;
+  int pipe_[2] = {-1, -1};
 };
 
 class GlibRunner {
@@ -187,7 +208,8 @@ class BareQueueRunner {
 template <typename Runner>
 std::unique_ptr<Runner> MakeRunner(const benchmark::State& state) {
   if constexpr (std::is_same_v<Runner, NbaseRunner>)
-    return std::make_unique<Runner>(static_cast<nbase::LoopType>(state.range(0)));
+    return std::make_unique<Runner>(static_cast<nbase::LoopType>(state.range(0)),
+                                    state.range(1) != 0);
   else
     return std::make_unique<Runner>();
 }
@@ -236,18 +258,23 @@ void BM_PingPong(benchmark::State& state) {
   BENCHMARK_TEMPLATE(fn, Runner)->Name(#fn "/" name)->UseRealTime()
 
 BENCHMARK_TEMPLATE(BM_Throughput, NbaseRunner)
-    ->Name("BM_Throughput/nbase_default")->Arg(nbase::kDefaultLoop)->UseRealTime();
+    ->Name("BM_Throughput/nbase_default")->Args({nbase::kDefaultLoop, 0})->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Throughput, NbaseRunner)
-    ->Name("BM_Throughput/nbase_ui")->Arg(nbase::kUiLoop)->UseRealTime();
+    ->Name("BM_Throughput/nbase_ui")->Args({nbase::kUiLoop, 0})->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Throughput, NbaseRunner)
+    ->Name("BM_Throughput/nbase_ui_watching")->Args({nbase::kUiLoop, 1})->UseRealTime();
 DSKM_PEER(BM_Throughput, GlibRunner, "glib");
 DSKM_PEER(BM_Throughput, AsioRunner, "asio");
 DSKM_PEER(BM_Throughput, BareQueueRunner, "bare_queue");
 
 BENCHMARK_TEMPLATE(BM_PingPong, NbaseRunner)
-    ->Name("BM_PingPong/nbase_default")->Arg(nbase::kDefaultLoop)
+    ->Name("BM_PingPong/nbase_default")->Args({nbase::kDefaultLoop, 0})
     ->Iterations(1)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PingPong, NbaseRunner)
-    ->Name("BM_PingPong/nbase_ui")->Arg(nbase::kUiLoop)->Iterations(1)
+    ->Name("BM_PingPong/nbase_ui")->Args({nbase::kUiLoop, 0})->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PingPong, NbaseRunner)
+    ->Name("BM_PingPong/nbase_ui_watching")->Args({nbase::kUiLoop, 1})->Iterations(1)
     ->UseRealTime();
 DSKM_PEER(BM_PingPong, GlibRunner, "glib")->Iterations(1);
 DSKM_PEER(BM_PingPong, AsioRunner, "asio")->Iterations(1);

@@ -42,10 +42,12 @@ RenderContext_Cairo::RenderContext_Cairo()
 RenderContext_Cairo::~RenderContext_Cairo() = default;
 
 HDC RenderContext_Cairo::DeviceContext() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   return dc_.get();
 }
 
 bool RenderContext_Cairo::Resize(int width, int height, bool flip_bitmap) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (bitmap_->Width() == width && bitmap_->Height() == height)
     return false;
   dc_->Attach(nullptr);
@@ -55,10 +57,12 @@ bool RenderContext_Cairo::Resize(int width, int height, bool flip_bitmap) {
 }
 
 void RenderContext_Cairo::ClearPixels() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   bitmap_->Clear();
 }
 
 std::unique_ptr<IRenderContext> RenderContext_Cairo::Clone() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   auto clone = std::make_unique<RenderContext_Cairo>();
   if (clone->Resize(Width(), Height())) {
     std::memcpy(clone->bitmap_->PixelBits(), PixelBits(),
@@ -69,47 +73,57 @@ std::unique_ptr<IRenderContext> RenderContext_Cairo::Clone() {
 }
 
 HBITMAP RenderContext_Cairo::DetachBitmap() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   dc_->Attach(nullptr);
   return bitmap_->DetachBitmap();
 }
 
 uint8_t* RenderContext_Cairo::PixelBits() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   return bitmap_->PixelBits();
 }
 
 int RenderContext_Cairo::Width() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   return bitmap_->Width();
 }
 
 int RenderContext_Cairo::Height() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   return bitmap_->Height();
 }
 
 void RenderContext_Cairo::ZeroAlpha(const platform::RECT& rect, uint8_t alpha) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   bitmap_->ZeroAlpha(rect, alpha);
 }
 
 void RenderContext_Cairo::RepairAlpha(const platform::RECT& rect,
                                       const platform::RECT& shadow_padding,
                                       uint8_t alpha) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   bitmap_->RepairAlpha(rect, shadow_padding, alpha);
 }
 
 bool RenderContext_Cairo::IsTransparent() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   return transparent_;
 }
 
 bool RenderContext_Cairo::SetTransparent(bool transparent) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const bool previous = transparent_;
   transparent_ = transparent;
   return previous;
 }
 
 void RenderContext_Cairo::SaveState() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   saved_state_ = dc_->Save();
 }
 
 void RenderContext_Cairo::RestoreState() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (saved_state_ <= 0)
     return;
   while (dc_->SaveDepth() >= saved_state_ && dc_->Restore()) {
@@ -118,37 +132,44 @@ void RenderContext_Cairo::RestoreState() {
 }
 
 platform::POINT RenderContext_Cairo::OffsetOrigin(int dx, int dy) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const platform::POINT previous = dc_->Origin();
   dc_->SetOrigin(previous.x + dx, previous.y + dy);
   return previous;
 }
 
 platform::POINT RenderContext_Cairo::SetOrigin(int x, int y) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const platform::POINT previous = dc_->Origin();
   dc_->SetOrigin(x, y);
   return previous;
 }
 
 platform::POINT RenderContext_Cairo::Origin() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   return dc_->Origin();
 }
 
 void RenderContext_Cairo::SetClip(const platform::RECT& rect) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   clip_->CreateClip(dc_.get(), rect);
 }
 
 void RenderContext_Cairo::SetRoundClip(const platform::RECT& rect, int corner_width,
                                        int corner_height) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   clip_->CreateRoundClip(dc_.get(), rect, corner_width, corner_height);
 }
 
 void RenderContext_Cairo::ClearClip() {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   clip_->ClearClip(dc_.get());
 }
 
 bool RenderContext_Cairo::CopyFrom(int x, int y, int width, int height, HDC source,
                                    int source_x, int source_y,
                                    uint32_t raster_operation) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (raster_operation != SRCCOPY || !source || !source->cr || !dc_->cr)
     return false;
   if (width <= 0 || height <= 0)
@@ -192,6 +213,7 @@ bool RenderContext_Cairo::CopyFrom(int x, int y, int width, int height, HDC sour
 bool RenderContext_Cairo::BlendFrom(int x, int y, int width, int height, HDC source,
                                     int source_x, int source_y, int source_width,
                                     int source_height, uint8_t alpha) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!source || !source->cr || !dc_->cr || width <= 0 || height <= 0 ||
       source_width <= 0 || source_height <= 0) {
     return false;
@@ -234,12 +256,14 @@ bool RenderContext_Cairo::BlendFrom(int x, int y, int width, int height, HDC sou
 
 void RenderContext_Cairo::FillColor(const platform::RECT& rect,
                                     const std::wstring& color_name, uint8_t fade) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!color_name.empty())
     FillColor(rect, SharedResources::TextColor(color_name), fade);
 }
 
 void RenderContext_Cairo::FillGradient(const platform::RECT& rect, uint32_t top_color,
                                        uint32_t bottom_color, uint8_t fade) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr || rect.right <= rect.left || rect.bottom <= rect.top)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -262,6 +286,7 @@ void RenderContext_Cairo::FillGradient(const platform::RECT& rect, uint32_t top_
 
 void RenderContext_Cairo::FillColor(const platform::RECT& rect, uint32_t color,
                                     uint8_t fade) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr || rect.right <= rect.left || rect.bottom <= rect.top)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -273,6 +298,7 @@ void RenderContext_Cairo::FillColor(const platform::RECT& rect, uint32_t color,
 }
 
 void RenderContext_Cairo::DrawLine(const IPen* pen, int x1, int y1, int x2, int y2) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr || !pen)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -287,6 +313,7 @@ void RenderContext_Cairo::DrawLine(const IPen* pen, int x1, int y1, int x2, int 
 
 void RenderContext_Cairo::DrawLine(const platform::RECT& rect, int width,
                                    uint32_t color) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -304,6 +331,7 @@ void RenderContext_Cairo::DrawLine(const platform::RECT& rect, int width,
 
 void RenderContext_Cairo::DrawBezier(const IPen* pen, int x1, int y1, int x2, int y2,
                                      int x3, int y3, int x4, int y4) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr || !pen)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -317,6 +345,7 @@ void RenderContext_Cairo::DrawBezier(const IPen* pen, int x1, int y1, int x2, in
 }
 
 void RenderContext_Cairo::DrawRect(const platform::RECT& rect, int width, uint32_t color) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -333,6 +362,7 @@ void RenderContext_Cairo::DrawRect(const platform::RECT& rect, int width, uint32
 void RenderContext_Cairo::DrawRoundRect(const platform::RECT& rect,
                                         const platform::SIZE& round_size, int width,
                                         uint32_t color) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -348,6 +378,7 @@ void RenderContext_Cairo::DrawRoundRect(const platform::RECT& rect,
 
 void RenderContext_Cairo::DrawEllipse(const platform::RECT& rect, int width,
                                       uint32_t color) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -361,6 +392,7 @@ void RenderContext_Cairo::DrawEllipse(const platform::RECT& rect, int width,
 }
 
 void RenderContext_Cairo::FillEllipse(const platform::RECT& rect, uint32_t color) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr)
     return;
   cairo_t* cr = dc_->cr.get();
@@ -372,6 +404,7 @@ void RenderContext_Cairo::FillEllipse(const platform::RECT& rect, uint32_t color
 }
 
 void RenderContext_Cairo::DrawPath(const IPath* path, const IPen* pen) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const auto* cairo_path = dynamic_cast<const Path_Cairo*>(path);
   if (!dc_->cr || !cairo_path || !pen)
     return;
@@ -385,6 +418,7 @@ void RenderContext_Cairo::DrawPath(const IPath* path, const IPen* pen) {
 }
 
 void RenderContext_Cairo::FillPath(const IPath* path, const IBrush* brush) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const auto* cairo_path = dynamic_cast<const Path_Cairo*>(path);
   if (!dc_->cr || !cairo_path || !brush)
     return;

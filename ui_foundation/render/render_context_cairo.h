@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/thread_checker.h"
 #include "ui_foundation/render/render_interfaces.h"
 
 namespace ui {
@@ -79,6 +80,8 @@ class RenderContext_Cairo : public IRenderContext {
   std::unique_ptr<TextLayoutCache> text_;
   bool transparent_ = false;
   int saved_state_ = 0;  // Depth reached by the last SaveState; 0 when none.
+  // A context belongs to the UI thread (debug builds check it).
+  platform::ThreadChecker thread_checker_;
 };
 
 }  // namespace ui

@@ -200,6 +200,7 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
                                     bool has_alpha_channel, const RECT& dest_rect,
                                     const RECT& source_rect, const RECT& corners,
                                     uint8_t fade, bool tile_x, bool tile_y) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!dc_->cr || !bitmap || !bitmap->Handle() || !Intersects(dest_rect, paint_rect))
     return;
   NineGrid grid;

@@ -34,6 +34,7 @@ double WholeLinesHeight(const TextBlock& block, double limit) {
 void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstring& text,
                                    uint32_t color, const std::wstring& font_id,
                                    uint32_t style, uint8_t fade, bool line_limit) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (text.empty() || !dc_->cr)
     return;
   const FontEntry& font = FontFor(font_id);
@@ -112,6 +113,7 @@ void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstrin
 platform::RECT RenderContext_Cairo::MeasureText(const std::wstring& text,
                                                 const std::wstring& font_id,
                                                 uint32_t style, int width) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (text.empty())
     return {0, 0, 1, 1};  // Nothing measures 0 x 0.
   const FontEntry& font = FontFor(font_id);
