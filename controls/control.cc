@@ -424,6 +424,8 @@ void Control::SendEvent(EventType type, platform::WPARAM w_param, platform::LPAR
 }
 
 bool Control::RunHandlers(const EventMap& map, EventArgs* args, bool* result) {
+  if (map.empty())
+    return true;
   std::weak_ptr<nbase::WeakFlag> alive = AcquireWeakFlag();
   for (EventType key : {args->type, kEventAll}) {
     auto it = map.find(key);

@@ -119,16 +119,17 @@ bool RenderContext_Cairo::SetTransparent(bool transparent) {
 
 void RenderContext_Cairo::SaveState() {
   DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  saved_state_ = dc_->Save();
+  saved_states_.push_back(dc_->Save());
 }
 
 void RenderContext_Cairo::RestoreState() {
   DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (saved_state_ <= 0)
+  if (saved_states_.empty())
     return;
-  while (dc_->SaveDepth() >= saved_state_ && dc_->Restore()) {
+  const int depth = saved_states_.back();
+  saved_states_.pop_back();
+  while (dc_->SaveDepth() >= depth && dc_->Restore()) {
   }
-  saved_state_ = 0;
 }
 
 platform::POINT RenderContext_Cairo::OffsetOrigin(int dx, int dy) {

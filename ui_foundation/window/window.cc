@@ -235,9 +235,10 @@ Control* Window::FindControlAt(const POINT& point) const {
   if (!root_) return nullptr;
   POINT p = point;
   return root_->FindControl(
-      [](Control* c, void* data) -> Control* {
-        return c->IsPointInScrolled(*static_cast<POINT*>(data)) ? c : nullptr;
-      },
+      // The hit test has placed the point in the control already; the point
+      // a child gets is shifted by its box's scroll position, so testing it
+      // against the scroll offset again would shift it twice.
+      [](Control* c, void*) -> Control* { return c; },
       &p, kFindVisible | kFindHitTest | kFindTopFirst);
 }
 

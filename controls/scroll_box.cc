@@ -1,0 +1,731 @@
+#include "controls/scroll_box.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "controls/family_attributes.h"
+#include "platform/rect.h"
+#include "platform/window.h"
+#include "ui_foundation/render/render_interfaces.h"
+#include "ui_foundation/shared_resources.h"
+#include "ui_foundation/window/window.h"
+
+namespace ui {
+
+namespace {
+
+// The first scrollable box painted in the process runs the picture pass once:
+// before any scrolling nothing else has loaded its children's pictures.
+bool g_first_paint = true;
+
+bool Meets(const platform::RECT& a, const platform::RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+ScrollableBox::ScrollableBox(std::unique_ptr<Layout> layout) : Box(std::move(layout)) {}
+
+ScrollableBox::~ScrollableBox() = default;
+
+platform::RECT ScrollableBox::ContentArea() const {
+  const platform::RECT padding = layout_->GetPadding();
+  return {pos_.left + padding.left, pos_.top + padding.top, pos_.right - padding.right,
+          pos_.bottom - padding.bottom};
+}
+
+void ScrollableBox::SetWindowAndParent(Window* window, Box* parent, bool init) {
+  if (vertical_)
+    vertical_->SetWindowAndParent(window, this, init);
+  if (horizontal_)
+    horizontal_->SetWindowAndParent(window, this, init);
+  Box::SetWindowAndParent(window, parent, init);
+}
+
+void ScrollableBox::SetMouseEnabled(bool enabled) {
+  if (vertical_)
+    vertical_->SetMouseEnabled(enabled);
+  if (horizontal_)
+    horizontal_->SetMouseEnabled(enabled);
+  Box::SetMouseEnabled(enabled);
+}
+
+void ScrollableBox::EnableScrollBar(bool vertical, bool horizontal) {
+  auto make = [this](bool is_horizontal) {
+    auto bar = std::make_unique<ScrollBar>();
+    bar->SetVisible(false);
+    bar->SetScrollRange(0);
+    bar->SetOwner(this);
+    bar->SetWindowAndParent(window_, nullptr, false);
+    if (is_horizontal)
+      bar->SetHorizontal(true);
+    bar->SetAttribute(L"class", is_horizontal ? L"hscrollbar" : L"vscrollbar");
+    return bar;
+  };
+  if (!vertical)
+    vertical_.reset();
+  else if (!vertical_)
+    vertical_ = make(false);
+  if (!horizontal)
+    horizontal_.reset();
+  else if (!horizontal_)
+    horizontal_ = make(true);
+  RequestLayout();
+}
+
+void ScrollableBox::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  if (name == L"vscrollbar") {
+    EnableScrollBar(attr::Bool(value), horizontal_ != nullptr);
+  } else if (name == L"vscrollbarstyle") {
+    EnableScrollBar(true, horizontal_ != nullptr);
+    vertical_->ApplyAttributeText(value);
+  } else if (name == L"hscrollbar") {
+    EnableScrollBar(vertical_ != nullptr, attr::Bool(value));
+  } else if (name == L"hscrollbarstyle") {
+    EnableScrollBar(vertical_ != nullptr, true);
+    horizontal_->ApplyAttributeText(value);
+  } else if (name == L"scrollbarpadding") {
+    bar_padding_ = SharedResources::ScaleRect(attr::Rect(value));
+  } else if (name == L"vscrollunit") {
+    vertical_unit_ = SharedResources::ScaleInt(attr::Int(value));
+  } else if (name == L"hscrollunit") {
+    horizontal_unit_ = SharedResources::ScaleInt(attr::Int(value));
+  } else if (name == L"scrollbarfloat") {
+    bars_float_ = attr::Bool(value);
+  } else if (name == L"defaultdisplayscrollbar") {
+    default_display_ = attr::Bool(value);
+  } else if (name == L"holdend") {
+    hold_end_ = attr::Bool(value);
+  } else {
+    Box::SetAttribute(name, value);
+  }
+}
+
+// --- Layout ----------------------------------------------------------------
+
+void ScrollableBox::SetPos(platform::RECT rect) {
+  const bool at_end = hold_end_ && vertical_ && vertical_->GetScrollRange() > 0 &&
+                      vertical_->GetScrollPos() == vertical_->GetScrollRange();
+  Control::SetPos(rect);
+  const platform::SIZE required = MeasureContent(ContentArea());
+  FitVerticalBar(pos_, required.cy);
+  FitHorizontalBar(pos_, required.cx);
+  if (at_end && vertical_ && vertical_->GetScrollRange() > 0)
+    ScrollToBottom(false, false);
+}
+
+platform::SIZE ScrollableBox::MeasureContent(platform::RECT rect) {
+  DropFlow();
+  if (items_.empty())
+    return {0, 0};
+  if (!bars_float_) {
+    if (vertical_ && vertical_->GetScrollRange() > 0)
+      rect.right -= vertical_->GetFixedWidth();
+    if (horizontal_ && horizontal_->GetScrollRange() > 0)
+      rect.bottom -= horizontal_->GetFixedHeight();
+  }
+  const platform::SIZE required = layout_->PlaceChildren(items_, rect);
+  // One flow: every visible child placed after the one before it along an axis.
+  bool y = true, x = true;
+  flow_.clear();
+  for (Control* child : items_) {
+    if (child->IsFloat()) {
+      y = x = false;
+      break;
+    }
+    if (!child->IsVisible())
+      continue;
+    if (!flow_.empty()) {
+      const platform::RECT a = flow_.back()->GetPos(), b = child->GetPos();
+      y = y && b.top >= a.bottom;
+      x = x && b.left >= a.right;
+    }
+    flow_.push_back(child);
+  }
+  flow_y_ = y;
+  flow_x_ = x && !y;
+  if (!flow_y_ && !flow_x_)
+    flow_.clear();
+  return required;
+}
+
+void ScrollableBox::FitVerticalBar(const platform::RECT& rect, int64_t required_height) {
+  if (!vertical_)
+    return;
+  const platform::RECT padding = layout_->GetPadding();
+  const int right = rect.right - bar_padding_.right;
+  const int top = rect.top + bar_padding_.top;
+  const int bottom = rect.bottom - bar_padding_.bottom;
+  const int64_t visible = (rect.bottom - rect.top) - padding.top - padding.bottom;
+  const int64_t overflow = required_height - visible;
+  if (overflow > 0 && vertical_->GetScrollRange() == 0) {
+    vertical_->SetScrollRange(overflow);
+    vertical_->SetScrollPos(0);
+    in_bar_processing_ = true;
+    SetPos(pos_);
+    in_bar_processing_ = false;
+    return;
+  }
+  if (vertical_->GetScrollRange() == 0)
+    return;
+  if (overflow > 0 || in_bar_processing_) {
+    vertical_->SetPos({right - vertical_->GetFixedWidth(), top, right, bottom});
+    if (vertical_->GetScrollRange() == overflow)
+      return;
+    const int64_t old_position = vertical_->GetScrollPos();
+    vertical_->SetScrollRange(std::llabs(overflow));
+    if (vertical_->GetScrollRange() == 0)
+      vertical_->SetScrollPos(0);
+    if (vertical_->GetScrollPos() >= old_position)
+      return;
+    SetPos(pos_);
+    return;
+  }
+  vertical_->SetScrollPos(0);
+  vertical_->SetScrollRange(0);
+  SetPos(pos_);
+}
+
+void ScrollableBox::FitHorizontalBar(const platform::RECT& rect, int64_t required_width) {
+  if (!horizontal_)
+    return;
+  const platform::RECT padding = layout_->GetPadding();
+  const int bottom = rect.bottom - bar_padding_.bottom;
+  const int left = rect.left + bar_padding_.left;
+  const int right = rect.right - bar_padding_.right;
+  const int64_t visible = (rect.right - rect.left) - padding.left - padding.right;
+  const int64_t overflow = required_width - visible;
+  if (overflow > 0 && horizontal_->GetScrollRange() == 0) {
+    horizontal_->SetScrollRange(overflow);
+    horizontal_->SetScrollPos(0);
+    in_bar_processing_ = true;
+    SetPos(pos_);
+    in_bar_processing_ = false;
+    return;
+  }
+  if (horizontal_->GetScrollRange() == 0)
+    return;
+  if (overflow > 0 || in_bar_processing_) {
+    horizontal_->SetPos({left, bottom - horizontal_->GetFixedHeight(), right, bottom});
+    if (horizontal_->GetScrollRange() == overflow)
+      return;
+    const int64_t old_position = horizontal_->GetScrollPos();
+    horizontal_->SetScrollRange(std::llabs(overflow));
+    if (horizontal_->GetScrollRange() == 0)
+      horizontal_->SetScrollPos(0);
+    if (horizontal_->GetScrollPos() >= old_position)
+      return;
+    SetPos(pos_);
+    return;
+  }
+  horizontal_->SetScrollPos(0);
+  horizontal_->SetScrollRange(0);
+  SetPos(pos_);
+}
+
+// --- Scroll position -------------------------------------------------------
+
+platform::SIZE ScrollableBox::GetScrollPos() const {
+  platform::SIZE p{0, 0};
+  if (horizontal_ && horizontal_->GetScrollRange() > 0)
+    p.cx = static_cast<int32_t>(horizontal_->GetScrollPos());
+  if (vertical_ && vertical_->GetScrollRange() > 0)
+    p.cy = static_cast<int32_t>(vertical_->GetScrollPos());
+  return p;
+}
+
+platform::SIZE ScrollableBox::GetScrollRange() const {
+  platform::SIZE r{0, 0};
+  if (horizontal_)
+    r.cx = static_cast<int32_t>(horizontal_->GetScrollRange());
+  if (vertical_)
+    r.cy = static_cast<int32_t>(vertical_->GetScrollRange());
+  return r;
+}
+
+Box::ChildScroll ScrollableBox::GetChildScroll() const {
+  ChildScroll scroll;
+  const bool v = vertical_ && vertical_->GetScrollRange() > 0;
+  const bool h = horizontal_ && horizontal_->GetScrollRange() > 0;
+  scroll.scrolls = v || h;
+  scroll.vertical_range = v;
+  const platform::SIZE p = GetScrollPos();
+  scroll.position = {p.cx, p.cy};
+  return scroll;
+}
+
+int64_t ScrollableBox::GetScrollTargetY() const {
+  return scroll_animation_.IsPlaying() ? scroll_animation_.GetEndValue() : GetScrollPos().cy;
+}
+
+void ScrollableBox::SetScrollPosY(int64_t y) {
+  SetScrollPos({GetScrollPos().cx, static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))});
+}
+
+void ScrollableBox::SetScrollPosX(int64_t x) {
+  SetScrollPos({static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), GetScrollPos().cy});
+}
+
+void ScrollableBox::SetScrollPos(platform::SIZE position) {
+  int64_t y = position.cy;
+  const int64_t range_y = vertical_ ? vertical_->GetScrollRange() : 0;
+  if (y < 0) {
+    scroll_animation_.Stop();
+    y = 0;
+  } else if (y > range_y) {
+    scroll_animation_.Stop();
+    y = range_y;
+  }
+  const platform::SIZE old = GetScrollPos();
+  if (vertical_ && vertical_->GetScrollRange() > 0)
+    vertical_->SetScrollPos(y);
+  if (horizontal_ && horizontal_->GetScrollRange() > 0)
+    horizontal_->SetScrollPos(position.cx);
+  const platform::SIZE now = GetScrollPos();
+  if (now.cx == old.cx && now.cy == old.cy)
+    return;
+  LoadImagesNear(now, now.cy >= old.cy);
+  Invalidate();
+  SendEvent(kEventScrollChange);
+}
+
+void ScrollableBox::DropFlow() {
+  flow_y_ = flow_x_ = false;
+  flow_.clear();
+}
+
+bool ScrollableBox::Add(std::unique_ptr<Control> control) {
+  DropFlow();
+  return Box::Add(std::move(control));
+}
+
+bool ScrollableBox::AddAt(std::unique_ptr<Control> control, size_t index) {
+  DropFlow();
+  return Box::AddAt(std::move(control), index);
+}
+
+bool ScrollableBox::Remove(Control* control) {
+  DropFlow();
+  return Box::Remove(control);
+}
+
+bool ScrollableBox::RemoveAt(size_t index) {
+  DropFlow();
+  return Box::RemoveAt(index);
+}
+
+void ScrollableBox::RemoveAll() {
+  DropFlow();
+  Box::RemoveAll();
+}
+
+std::pair<size_t, size_t> ScrollableBox::ChildrenMeeting(const platform::RECT& band) const {
+  // Sorted along the flow: the first child that ends after the band's start,
+  // up to the first that starts at or past its end.
+  const bool y = flow_y_;
+  const int band_start = y ? band.top : band.left;
+  const int band_end = y ? band.bottom : band.right;
+  auto first = std::partition_point(flow_.begin(), flow_.end(), [&](const Control* c) {
+    return (y ? c->GetPos().bottom : c->GetPos().right) <= band_start;
+  });
+  auto last = std::partition_point(first, flow_.end(), [&](const Control* c) {
+    return (y ? c->GetPos().top : c->GetPos().left) < band_end;
+  });
+  return {static_cast<size_t>(first - flow_.begin()), static_cast<size_t>(last - flow_.begin())};
+}
+
+void ScrollableBox::LoadImagesNear(platform::SIZE scroll, bool down) {
+  const platform::POINT offset = render_offset_;
+  platform::RECT band = pos_;
+  platform::OffsetRect(&band, scroll.cx + offset.x, scroll.cy + offset.y);
+  band.top -= kImageBand;
+  band.bottom += kImageBand;
+  const platform::RECT old_band = last_band_;
+  last_band_ = band;
+  auto visit = [&](Control* child) {
+    if (!child->IsVisible() || child->IsFloat())
+      return;
+    if (Meets(child->GetPos(), band))
+      child->LoadImageFromCache();
+    else
+      child->UnloadImage();
+  };
+  if (flow_y_ || flow_x_) {
+    // Children outside both the old and the new band kept their state: only
+    // those meeting either can change. Two ranges of the flow, merged when
+    // they touch.
+    auto [a1, b1] = ChildrenMeeting(old_band);
+    auto [a2, b2] = ChildrenMeeting(band);
+    std::vector<std::pair<size_t, size_t>> ranges;
+    if (a1 >= b1 || b1 < a2 || b2 < a1) {
+      if (a1 < b1)
+        ranges.push_back({a1, b1});
+      ranges.push_back({a2, b2});
+    } else {
+      ranges.push_back({std::min(a1, a2), std::max(b1, b2)});
+    }
+    std::sort(ranges.begin(), ranges.end());
+    const std::vector<Control*> flow = flow_;  // Loading may not change it, but be safe.
+    if (down) {
+      for (const auto& [first, last] : ranges) {
+        for (size_t i = first; i < last; ++i)
+          visit(flow[i]);
+      }
+    } else {
+      for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
+        for (size_t i = r->second; i > r->first; --i)
+          visit(flow[i - 1]);
+      }
+    }
+    return;
+  }
+  if (down) {
+    for (Control* child : std::vector<Control*>(items_))
+      visit(child);
+  } else {
+    const std::vector<Control*> children(items_.rbegin(), items_.rend());
+    for (Control* child : children)
+      visit(child);
+  }
+}
+
+// --- Steps -----------------------------------------------------------------
+
+int ScrollableBox::LineStep(int unit, int delta) const {
+  const int step = unit == 0 ? 20 : unit;
+  return delta != -1 && delta < step ? delta : step;
+}
+
+void ScrollableBox::LineUp(int delta, bool animate) {
+  const platform::SIZE p = GetScrollPos();
+  if (p.cy < 1)
+    return;
+  const int step = LineStep(vertical_unit_, delta);
+  if (!animate) {
+    SetScrollPos({p.cx, std::max(p.cy - step, 0)});
+    return;
+  }
+  int target = p.cy - step;
+  if (scroll_animation_.IsPlaying() && scroll_animation_.GetEndValue() <= p.cy)
+    target = scroll_animation_.GetEndValue() - step;
+  scroll_animation_.Init();
+  scroll_animation_.SetStartValue(p.cy);
+  scroll_animation_.SetEndValue(target);
+  scroll_animation_.SetSpeedUpRatio(0);
+  scroll_animation_.SetSpeedDownRatio(0.5);
+  scroll_animation_.SetDecelerationFactor(-0.012);
+  scroll_animation_.SetCallback(MakeWeakCallback([this](int value) { SetScrollPosY(value); }));
+  scroll_animation_.Start();
+}
+
+void ScrollableBox::LineDown(int delta, bool animate) {
+  const platform::SIZE p = GetScrollPos();
+  if (p.cy >= GetScrollRange().cy)
+    return;
+  const int step = LineStep(vertical_unit_, delta);
+  if (!animate) {
+    SetScrollPos({p.cx, std::max(p.cy + step, 0)});
+    return;
+  }
+  int target = p.cy + step;
+  if (scroll_animation_.IsPlaying() && scroll_animation_.GetEndValue() >= p.cy)
+    target = scroll_animation_.GetEndValue() + step;
+  scroll_animation_.Init();
+  scroll_animation_.SetStartValue(p.cy);
+  scroll_animation_.SetEndValue(target);
+  scroll_animation_.SetSpeedUpRatio(0);
+  scroll_animation_.SetSpeedDownRatio(0.5);
+  scroll_animation_.SetDecelerationFactor(-0.012);
+  scroll_animation_.SetCallback(MakeWeakCallback([this](int value) { SetScrollPosY(value); }));
+  scroll_animation_.Start();
+}
+
+void ScrollableBox::LineLeft(int delta) {
+  const platform::SIZE p = GetScrollPos();
+  if (p.cx < 1)
+    return;
+  SetScrollPos({std::max(p.cx - LineStep(horizontal_unit_, delta), 0), p.cy});
+}
+
+void ScrollableBox::LineRight(int delta) {
+  const platform::SIZE p = GetScrollPos();
+  if (p.cx >= GetScrollRange().cx)
+    return;
+  SetScrollPos({std::max(p.cx + LineStep(horizontal_unit_, delta), 0), p.cy});
+}
+
+void ScrollableBox::PageUp() {
+  const platform::RECT padding = layout_->GetPadding();
+  int page = pos_.bottom - pos_.top - padding.top - padding.bottom;
+  if (horizontal_ && horizontal_->GetScrollRange() > 0)
+    page -= horizontal_->GetFixedHeight();
+  const platform::SIZE p = GetScrollPos();
+  SetScrollPos({p.cx, p.cy - page});
+}
+
+void ScrollableBox::PageDown() {
+  const platform::RECT padding = layout_->GetPadding();
+  int page = pos_.bottom - pos_.top - padding.top - padding.bottom;
+  if (horizontal_ && horizontal_->GetScrollRange() > 0)
+    page -= horizontal_->GetFixedHeight();
+  const platform::SIZE p = GetScrollPos();
+  SetScrollPos({p.cx, p.cy + page});
+}
+
+void ScrollableBox::PageLeft() {
+  const platform::RECT padding = layout_->GetPadding();
+  const int page = pos_.right - pos_.left - padding.left - padding.right;
+  const platform::SIZE p = GetScrollPos();
+  SetScrollPos({std::max(p.cx - page, 0), p.cy});
+}
+
+void ScrollableBox::PageRight() {
+  const platform::RECT padding = layout_->GetPadding();
+  const int page = pos_.right - pos_.left - padding.left - padding.right;
+  const platform::SIZE p = GetScrollPos();
+  SetScrollPos({p.cx + page, p.cy});
+}
+
+void ScrollableBox::ScrollToTop() { SetScrollPos({GetScrollPos().cx, 0}); }
+
+void ScrollableBox::ScrollToLeftEdge() { SetScrollPos({0, GetScrollPos().cy}); }
+
+void ScrollableBox::ScrollToRightEdge() { SetScrollPos({GetScrollRange().cx, GetScrollPos().cy}); }
+
+void ScrollableBox::ScrollToBottom(bool arrange, bool animate) {
+  if (arrange)
+    SetPos(pos_);
+  const platform::SIZE range = GetScrollRange();
+  if (animate && range.cy > 0) {
+    const int d = range.cy - GetScrollPos().cy - render_offset_.y;
+    if (d > 0) {
+      // Painting shifts by minus the render offset: the content starts where
+      // it was and glides up to the end.
+      offset_animation_.Init();
+      offset_animation_.SetStartValue(-d);
+      offset_animation_.SetEndValue(0);
+      offset_animation_.SetAccelerationFactor(0.003);
+      offset_animation_.SetSpeedUpRatio(0.3);
+      offset_animation_.SetSpeedDownRatio(0.7);
+      offset_animation_.SetMaxTotalMillSeconds(650);
+      offset_animation_.SetCallback(MakeWeakCallback([this](int value) { SetRenderOffsetY(value); }));
+      offset_animation_.Start();
+    }
+  }
+  SetScrollPos({GetScrollPos().cx, range.cy});
+}
+
+void ScrollableBox::DragScrollUp(int delta) {
+  const platform::SIZE p = GetScrollPos();
+  if (p.cy > 0)
+    SetScrollPos({p.cx, p.cy - delta});
+}
+
+void ScrollableBox::DragScrollDown(int delta) {
+  const platform::SIZE p = GetScrollPos();
+  if (p.cy < GetScrollRange().cy)
+    SetScrollPos({p.cx, p.cy + delta});
+}
+
+// --- Input -----------------------------------------------------------------
+
+void ScrollableBox::HandleEvent(EventArgs* args) {
+  const EventType type = args->type;
+  if (!mouse_enabled_ && IsMouseEvent(type)) {
+    if (parent_)
+      parent_->DispatchEvent(args);
+    return;
+  }
+  if (vertical_ && vertical_->GetScrollRange() > 0 && vertical_->IsEnabled()) {
+    switch (type) {
+      case kEventKeyDown:
+        switch (args->key_char) {
+          case platform::VK_PRIOR: PageUp(); return;
+          case platform::VK_NEXT: PageDown(); return;
+          case platform::VK_END: ScrollToBottom(true, true); return;
+          case platform::VK_HOME: ScrollToTop(); return;
+          case platform::VK_UP: LineUp(); return;
+          case platform::VK_DOWN: LineDown(); return;
+          default: break;
+        }
+        break;
+      case kEventMouseScrollWheel: {
+        const int delta = static_cast<int>(static_cast<intptr_t>(args->w_param));
+        if (delta <= 0)
+          LineDown(std::abs(delta));
+        else
+          LineUp(delta);
+        return;
+      }
+      case kEventTouchDown:
+      case kEventPointDown:
+        if (IsEnabled()) {
+          SetMousePressed(true);
+          last_drag_point_ = args->mouse_point;
+        }
+        return;
+      case kEventTouchMove:
+      case kEventPointMove: {
+        if (!IsMousePressed())
+          return;
+        const int dy = args->mouse_point.y - last_drag_point_.y;
+        if (dy == 0)
+          return;
+        last_drag_point_ = args->mouse_point;
+        if (dy < 0)
+          DragScrollDown(-dy);
+        else
+          DragScrollUp(dy);
+        return;
+      }
+      case kEventTouchUp:
+      case kEventPointUp:
+        if (IsMousePressed()) {
+          SetMousePressed(false);
+          last_drag_point_ = args->mouse_point;
+        }
+        return;
+      default:
+        break;
+    }
+  } else if (horizontal_ && horizontal_->GetScrollRange() > 0 && horizontal_->IsEnabled()) {
+    switch (type) {
+      case kEventKeyDown:
+        switch (args->key_char) {
+          case platform::VK_PRIOR: PageLeft(); return;
+          case platform::VK_NEXT: PageRight(); return;
+          case platform::VK_END: ScrollToRightEdge(); return;
+          case platform::VK_HOME: ScrollToLeftEdge(); return;
+          case platform::VK_UP: LineLeft(); return;
+          case platform::VK_DOWN: LineRight(); return;
+          default: break;
+        }
+        break;
+      case kEventMouseScrollWheel: {
+        const int delta = static_cast<int>(static_cast<intptr_t>(args->w_param));
+        if (delta <= 0)
+          LineRight(std::abs(delta));
+        else
+          LineLeft(delta);
+        return;
+      }
+      default:
+        break;
+    }
+  }
+  Box::HandleEvent(args);
+}
+
+bool ScrollableBox::OnMouseEnter(EventArgs* args) {
+  const bool result = Box::OnMouseEnter(args);
+  for (ScrollBar* bar : {vertical_.get(), horizontal_.get()}) {
+    if (bar && bar->GetScrollRange() > 0 && bar->IsEnabled() && bar->IsAutoHide())
+      bar->SetFadeVisible(true);
+  }
+  return result;
+}
+
+bool ScrollableBox::OnMouseLeave(EventArgs* args) {
+  const bool result = Box::OnMouseLeave(args);
+  for (ScrollBar* bar : {vertical_.get(), horizontal_.get()}) {
+    if (bar && bar->GetScrollRange() > 0 && bar->IsEnabled() && bar->IsAutoHide() &&
+        bar->GetThumbState() == ControlState::kNormal)
+      bar->SetFadeVisible(false);
+  }
+  return result;
+}
+
+// --- Painting and hit tests ------------------------------------------------
+
+void ScrollableBox::PaintChildren(IRenderContext* context, const platform::RECT& dirty) {
+  platform::RECT unused;
+  if (!platform::IntersectRect(&unused, dirty, pos_))
+    return;
+  const platform::SIZE scroll = GetScrollPos();
+  if (g_first_paint) {
+    g_first_paint = false;
+    LoadImagesNear(scroll, true);
+  }
+  const platform::RECT area = ContentArea();
+  platform::RECT child_dirty;
+  const bool meets = platform::IntersectRect(&child_dirty, dirty, area);
+  platform::OffsetRect(&child_dirty, scroll.cx + render_offset_.x, scroll.cy + render_offset_.y);
+  last_painted_ = 0;
+  // Floating children are painted unscrolled, in list order with the others.
+  auto paint_scrolled = [&](Control* child) {
+    context->SaveState();
+    if (clip_)
+      context->SetClip(area);
+    const platform::POINT old = context->OffsetOrigin(scroll.cx, scroll.cy);
+    child->Paint(context, child_dirty);
+    context->SetOrigin(old.x, old.y);
+    context->RestoreState();
+    ++last_painted_;
+  };
+  if ((flow_y_ || flow_x_) && meets) {
+    auto [first, last] = ChildrenMeeting(child_dirty);
+    for (size_t i = first; i < last; ++i) {
+      if (flow_[i]->IsVisible())
+        paint_scrolled(flow_[i]);
+    }
+  } else {
+    for (Control* child : items_) {
+      if (!child->IsVisible())
+        continue;
+      if (child->IsFloat()) {
+        child->Paint(context, dirty);
+        ++last_painted_;
+      } else if (meets) {
+        paint_scrolled(child);
+      }
+    }
+  }
+  if (horizontal_ && horizontal_->IsVisible())
+    horizontal_->Paint(context, dirty);
+  if (vertical_ && vertical_->IsVisible())
+    vertical_->Paint(context, dirty);
+}
+
+Control* ScrollableBox::FindControl(const FindControlTest& test, void* data, uint32_t flags,
+                                    platform::POINT scroll_pos) {
+  if ((flags & kFindVisible) && !IsVisible())
+    return nullptr;
+  if ((flags & kFindEnabled) && !IsEnabled())
+    return nullptr;
+  const bool hit_test = (flags & kFindHitTest) != 0;
+  if (hit_test) {
+    const auto* point = static_cast<const platform::POINT*>(data);
+    if (!point || !platform::PtInRect(pos_, *point))
+      return nullptr;
+  }
+  auto try_bars = [&]() -> Control* {
+    if (vertical_) {
+      if (Control* found = vertical_->FindControl(test, data, flags))
+        return found;
+    }
+    if (horizontal_) {
+      if (Control* found = horizontal_->FindControl(test, data, flags))
+        return found;
+    }
+    return nullptr;
+  };
+  if (!mouse_child_) {
+    if (Control* found = try_bars())
+      return found;
+    return Control::FindControl(test, data, flags, scroll_pos);
+  }
+  if (Control* found = try_bars())
+    return found;
+  const platform::SIZE scroll = GetScrollPos();
+  return Box::FindControl(test, data, flags, {scroll.cx, scroll.cy});
+}
+
+void ScrollableBox::ClearImages() {
+  Box::ClearImages();
+  if (vertical_)
+    vertical_->ClearImages();
+  if (horizontal_)
+    horizontal_->ClearImages();
+}
+
+}  // namespace ui
