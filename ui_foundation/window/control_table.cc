@@ -11,6 +11,7 @@
 #include "controls/label.h"
 #include "controls/layout.h"
 #include "controls/option.h"
+#include "controls/scroll_bar.h"
 
 namespace ui {
 namespace {
@@ -37,6 +38,7 @@ const std::unordered_map<std::wstring, Maker>& Table() {
       {L"OptionBox", &Make<OptionBox>},
       {L"CheckBox", &Make<CheckBox>},
       {L"CheckBoxBox", &Make<CheckBoxBox>},
+      {L"ScrollBar", &Make<ScrollBar>},
   };
   return *table;
 }
