@@ -1,6 +1,7 @@
 #include "controls/box.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "platform/rect.h"
@@ -230,6 +231,7 @@ bool Box::Add(std::unique_ptr<Control> control) {
 }
 
 bool Box::AddAt(std::unique_ptr<Control> control, size_t index) {
+  assert(thread_checker_.CalledOnValidThread());
   if (!control || index > items_.size())
     return false;
   Control* child = control.release();
@@ -259,6 +261,7 @@ void Box::DisposeChild(Control* control) {
 }
 
 bool Box::Remove(Control* control) {
+  assert(thread_checker_.CalledOnValidThread());
   const int index = GetItemIndex(control);
   if (!control || index < 0)
     return false;

@@ -1,6 +1,7 @@
 #include "controls/control.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "controls/box.h"
@@ -212,6 +213,7 @@ platform::SIZE Control::MeasureSize(platform::SIZE available) {
 }
 
 void Control::SetPos(platform::RECT rect) {
+  assert(thread_checker_.CalledOnValidThread());
   if (rect.right < rect.left)
     rect.right = rect.left;
   if (rect.bottom < rect.top)
@@ -422,6 +424,8 @@ void Control::SendEvent(EventType type, platform::WPARAM w_param, platform::LPAR
 }
 
 bool Control::RunHandlers(const EventMap& map, EventArgs* args, bool* result) {
+  if (map.empty())
+    return true;
   std::weak_ptr<nbase::WeakFlag> alive = AcquireWeakFlag();
   for (EventType key : {args->type, kEventAll}) {
     auto it = map.find(key);
@@ -437,6 +441,7 @@ bool Control::RunHandlers(const EventMap& map, EventArgs* args, bool* result) {
 }
 
 void Control::DispatchEvent(EventArgs* args) {
+  assert(thread_checker_.CalledOnValidThread());
   if (args->type <= kEventInternalKillFocus) {
     HandleEvent(args);
     return;

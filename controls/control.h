@@ -23,6 +23,7 @@
 #include "controls/animation_set.h"
 #include "controls/event_args.h"
 #include "controls/state_tables.h"
+#include "platform/thread_checker.h"
 #include "platform/win32_types.h"
 #include "task_runtime/weak_callback.h"
 #include "ui_foundation/image_record.h"
@@ -144,6 +145,7 @@ class PlaceHolder : public virtual nbase::SupportWeakCallback {
   bool cache_ = false;
   bool cache_dirty_ = false;
   std::unique_ptr<IRenderContext> surface_;
+  platform::ThreadChecker thread_checker_;
 };
 
 class Control : public PlaceHolder {

@@ -1,12 +1,14 @@
 // Painting of Control: the three paint paths, the layers, images and the
 // background animation of multi-frame pictures.
 #include <algorithm>
+#include <cassert>
 
 #include "controls/box.h"
 #include "controls/control.h"
 #include "controls/timer_manager.h"
 #include "platform/rect.h"
 #include "ui_foundation/image_info.h"
+#include "ui_foundation/render/auto_clip.h"
 #include "ui_foundation/render/render_interfaces.h"
 #include "ui_foundation/shared_resources.h"
 #include "ui_foundation/window/window.h"
@@ -38,6 +40,7 @@ std::wstring ImagePath(Window* window, const std::wstring& file) {
 // --- Paint paths ----------------------------------------------------------
 
 void Control::Paint(IRenderContext* context, const platform::RECT& dirty) {
+  assert(thread_checker_.CalledOnValidThread());
   if (alpha_ == 0)
     return;
   platform::RECT paint;
@@ -82,36 +85,31 @@ void Control::PaintToSurface(IRenderContext* context, bool with_children,
   surface_->ClearPixels();
   const platform::POINT old_origin =
       surface_->SetOrigin(pos_.left + render_offset_.x, pos_.top + render_offset_.y);
-  surface_->SaveState();
-  if (clip_)
-    surface_->SetClip(pos_);
-  if (round)
-    surface_->SetRoundClip(pos_, border_round_.cx, border_round_.cy);
   const bool old_transparent = window_ ? window_->SetRenderTransparent(true) : false;
   const bool old_surface_transparent = surface_->SetTransparent(true);
-  PaintLayers(surface_.get(), pos_);
+  {
+    AutoClip clip(surface_.get(), pos_, clip_);
+    AutoClip round_clip(surface_.get(), pos_, border_round_.cx, border_round_.cy, round);
+    PaintLayers(surface_.get(), pos_);
+  }
   if (with_children)
     PaintChildren(context, dirty);
   surface_->SetTransparent(old_surface_transparent);
   if (window_)
     window_->SetRenderTransparent(old_transparent);
-  surface_->RestoreState();
   surface_->SetOrigin(old_origin.x, old_origin.y);
   cache_dirty_ = false;
 }
 
 void Control::PaintDirect(IRenderContext* context, const platform::RECT& dirty) {
+  // Clips nest through AutoClip; the context's single saved state would not.
   const bool round = border_round_.cx > 0 || border_round_.cy > 0;
-  context->SaveState();
-  if (clip_)
-    context->SetClip(pos_);
-  if (round)
-    context->SetRoundClip(pos_, border_round_.cx, border_round_.cy);
+  AutoClip clip(context, pos_, clip_);
+  AutoClip round_clip(context, pos_, border_round_.cx, border_round_.cy, round);
   const platform::POINT old_origin = context->OffsetOrigin(render_offset_.x, render_offset_.y);
   PaintLayers(context, dirty);
   PaintChildren(context, dirty);
   context->SetOrigin(old_origin.x, old_origin.y);
-  context->RestoreState();
 }
 
 void Control::PaintLayers(IRenderContext* context, const platform::RECT& dirty) {
@@ -240,8 +238,11 @@ bool Control::DrawImage(IRenderContext* context, ImageRecord* record, const std:
   if (!FullySet(source))
     source = {0, 0, picture.width(), picture.height()};
   if (bk_image_.FrameCount() > 1 && animate_bk_ && !bk_image_.playing()) {
+    // The start invalidates and the next paint draws; a picture that cannot
+    // play is drawn as it stands.
     PlayBkAnimation();
-    return true;
+    if (bk_image_.playing())
+      return true;
   }
   IBitmap* bitmap = record->CurrentBitmap();
   if (!bitmap)

@@ -74,6 +74,34 @@ TEST(ControlPaintTest, DirectPathPaintsLayersThenChildrenWithinTheDirtyArea) {
   EXPECT_EQ(AlphaOf(PixelAt(whole.get(), 10, 10)), 0x80);
 }
 
+TEST(ControlPaintTest, EverySiblingPaintsWithinItsOwnClip) {
+  // Rows of cells of leaves: each control's clip ends with its paint.
+  SharedResources::RegisterTextColor(L"red", L"#FFFF0000");
+  SharedResources::RegisterTextColor(L"blue", L"#FF0000FF");
+  VBox root;
+  for (int r = 0; r < 2; ++r) {
+    auto row = std::make_unique<HBox>();
+    row->ApplyAttributeText(L"height=\"10\"");
+    for (int c = 0; c < 3; ++c) {
+      auto cell = std::make_unique<VBox>();
+      auto leaf = std::make_unique<Control>();
+      leaf->ApplyAttributeText((r + c) % 2 ? L"bkcolor=\"red\" borderround=\"2,2\""
+                                           : L"bkcolor=\"blue\" renderoffset=\"1,0\"");
+      cell->Add(std::move(leaf));
+      row->Add(std::move(cell));
+    }
+    root.Add(std::move(row));
+  }
+  root.SetPos({0, 0, 30, 20});
+  auto context = MakeContext(30, 20);
+  root.Paint(context.get(), {0, 0, 30, 20});
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(PixelAt(context.get(), c * 10 + 5, r * 10 + 5), (r + c) % 2 ? kRed : kBlue)
+          << r << "," << c;
+  }
+}
+
 TEST(ControlPaintTest, TranslucentControlLiesOverItsChildrenAtFullOpacity) {
   auto box = MakeTree(L"alpha=\"128\"");
   auto context = MakeContext(30, 30);

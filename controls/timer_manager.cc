@@ -1,6 +1,7 @@
 #include "controls/timer_manager.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -118,6 +119,7 @@ TimerManager::TimerManager() : clock_(std::make_unique<SteadyClock>()) {
 TimerManager::~TimerManager() = default;
 
 void TimerManager::SetClock(std::unique_ptr<TimerClock> clock) {
+  assert(thread_checker_.CalledOnValidThread());
   if (!clock)
     return;
   clock_ = std::move(clock);
@@ -126,6 +128,7 @@ void TimerManager::SetClock(std::unique_ptr<TimerClock> clock) {
 
 void TimerManager::ScheduleTimer(std::weak_ptr<nbase::WeakFlag> owner,
                                  std::function<void()> callback, int elapse_ms, int repeat) {
+  assert(thread_checker_.CalledOnValidThread());
   Record record;
   record.callback = std::move(callback);
   record.interval = frequency_ * elapse_ms / 1000;
@@ -140,6 +143,7 @@ void TimerManager::ScheduleTimer(std::weak_ptr<nbase::WeakFlag> owner,
 }
 
 void TimerManager::Poll() {
+  assert(thread_checker_.CalledOnValidThread());
   if (tick_thread_)
     tick_thread_->TickHandled();
   const int64_t now = clock_->Counter();

@@ -18,6 +18,7 @@
 #include <queue>
 #include <vector>
 
+#include "platform/thread_checker.h"
 #include "platform/win32_types.h"
 #include "task_runtime/weak_callback.h"
 
@@ -95,6 +96,7 @@ class TimerManager {
   int platform_period_ms_ = 0;
   platform::HWND window_ = nullptr;
   std::unique_ptr<TickThread> tick_thread_;
+  platform::ThreadChecker thread_checker_;
 };
 
 }  // namespace ui

@@ -106,15 +106,16 @@ bool RenderContext_Cairo::SetTransparent(bool transparent) {
 }
 
 void RenderContext_Cairo::SaveState() {
-  saved_state_ = dc_->Save();
+  saved_states_.push_back(dc_->Save());
 }
 
 void RenderContext_Cairo::RestoreState() {
-  if (saved_state_ <= 0)
+  if (saved_states_.empty())
     return;
-  while (dc_->SaveDepth() >= saved_state_ && dc_->Restore()) {
+  const int depth = saved_states_.back();
+  saved_states_.pop_back();
+  while (dc_->SaveDepth() >= depth && dc_->Restore()) {
   }
-  saved_state_ = 0;
 }
 
 platform::POINT RenderContext_Cairo::OffsetOrigin(int dx, int dy) {

@@ -3,6 +3,7 @@
 #define UI_FOUNDATION_RENDER_RENDER_CONTEXT_CAIRO_H_
 
 #include <memory>
+#include <vector>
 
 #include "ui_foundation/render/render_interfaces.h"
 
@@ -78,7 +79,9 @@ class RenderContext_Cairo : public IRenderContext {
   std::unique_ptr<DrawingContextRecord> dc_;
   std::unique_ptr<TextLayoutCache> text_;
   bool transparent_ = false;
-  int saved_state_ = 0;  // Depth reached by the last SaveState; 0 when none.
+  // Depths reached by the SaveState calls not yet restored, innermost last:
+  // controls nest their paints, each saving and restoring around its own.
+  std::vector<int> saved_states_;
 };
 
 }  // namespace ui

@@ -91,6 +91,23 @@ TEST(RenderContextCairoTest, OriginShiftsDrawingAndSavesWithState) {
   EXPECT_EQ(context->Origin(), (platform::POINT{3, 2}));
 }
 
+// A box saves around its paint and so does each child inside it: the inner
+// restore must not take the outer save with it, nor leave its clip behind.
+TEST(RenderContextCairoTest, SavedStatesNest) {
+  auto context = MakeContext(10, 10);
+  context->SaveState();
+  context->SetClip({0, 0, 8, 8});
+  context->SaveState();
+  context->SetClip({0, 0, 1, 1});
+  context->RestoreState();
+  context->FillColor({0, 0, 10, 10}, 0xFFFF0000u);
+  EXPECT_EQ(InkBounds(context.get()), (platform::RECT{0, 0, 8, 8}));
+  context->RestoreState();
+  context->FillColor({0, 0, 10, 10}, 0xFFFF0000u);
+  EXPECT_EQ(InkBounds(context.get()), (platform::RECT{0, 0, 10, 10}));
+  context->RestoreState();  // Unpaired: ignored.
+}
+
 TEST(RenderContextCairoTest, ClipsNestAndClearInPairs) {
   auto context = MakeContext(10, 10);
   context->SetClip({0, 0, 6, 6});

@@ -5,8 +5,12 @@
 #include <unordered_map>
 
 #include "controls/box.h"
+#include "controls/button.h"
+#include "controls/check_box.h"
 #include "controls/control.h"
+#include "controls/label.h"
 #include "controls/layout.h"
+#include "controls/option.h"
 
 namespace ui {
 namespace {
@@ -25,6 +29,14 @@ const std::unordered_map<std::wstring, Maker>& Table() {
       {L"HBox", &Make<HBox>},
       {L"VBox", &Make<VBox>},
       {L"TileBox", &Make<TileBox>},
+      {L"Label", &Make<Label>},
+      {L"LabelBox", &Make<LabelBox>},
+      {L"Button", &Make<Button>},
+      {L"ButtonBox", &Make<ButtonBox>},
+      {L"Option", &Make<Option>},
+      {L"OptionBox", &Make<OptionBox>},
+      {L"CheckBox", &Make<CheckBox>},
+      {L"CheckBoxBox", &Make<CheckBoxBox>},
   };
   return *table;
 }
@@ -37,7 +49,13 @@ Control* CreateControlByName(const std::wstring& name) {
   return it == table.end() ? nullptr : it->second();
 }
 
-bool IsButton(const Control*) { return false; }
+bool IsButton(const Control* control) {
+  return IsControlButton(control) || dynamic_cast<const ButtonBox*>(control) != nullptr;
+}
+
+bool IsControlButton(const Control* control) {
+  return dynamic_cast<const Button*>(control) != nullptr;
+}
 bool IsRichEdit(const Control*) { return false; }
 bool WantsTab(const Control*) { return false; }
 

@@ -16,6 +16,8 @@ Control* CreateControlByName(const std::wstring& name);
 // check boxes), and whether it is a rich edit; the frame window's caption
 // does not drag over those.
 bool IsButton(const Control* control);
+// Only the flavour over a plain control (and what derives from it).
+bool IsControlButton(const Control* control);
 bool IsRichEdit(const Control* control);
 // A visible, enabled rich edit that takes Tab itself.
 bool WantsTab(const Control* control);

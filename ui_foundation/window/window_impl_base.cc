@@ -137,7 +137,7 @@ LRESULT WindowImplBase::OnCreate() {
 
   for (const wchar_t* name : {L"closebtn", L"minbtn", L"maxbtn", L"restorebtn"}) {
     Control* c = FindControlByName(name);
-    if (c && IsButton(c)) {
+    if (c && IsControlButton(c)) {
       c->AddEventHandler(kEventClick, MakeWeakCallback([this](EventArgs* args) {
                            return OnSystemButtonClick(*args);
                          }));

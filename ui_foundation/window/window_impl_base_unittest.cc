@@ -81,6 +81,25 @@ TEST_F(WindowImplBaseTest, HitTestingWithShadowSizingBorderAndCaption) {
   EXPECT_EQ(HitTest(100, 10), HTCAPTION);
 }
 
+// Nested boxes and labels paint inside one another; what each leaves on the
+// surface (clips, origins) must not hide what is painted after it.
+TEST_F(WindowImplBaseTest, NestedPaintsLeaveTheSurfaceAsTheyFoundIt) {
+  skin_.Write("global.xml",
+              "<Global><TextColor name=\"a\" value=\"#FF102030\"/>"
+              "<TextColor name=\"b\" value=\"#FF405060\"/></Global>");
+  skin_.Initialize();
+  ASSERT_NE(Open("<Window shadowattached=\"false\" size=\"200,100\"><VBox bkcolor=\"a\">"
+                 "<HBox height=\"30\" bkcolor=\"b\"><Label text=\"x\" width=\"20\"/>"
+                 "<Button text=\"y\" width=\"20\"/></HBox><Label text=\"z\" width=\"stretch\" height=\"20\" bkcolor=\"b\"/>"
+                 "</VBox></Window>"),
+            nullptr);
+  const headless::Presented p = headless::PresentedOf(form_->GetHWND());
+  ASSERT_EQ(p.width, 200);
+  EXPECT_EQ(p.pixels[10 * 200 + 150], 0xFF405060u);
+  EXPECT_EQ(p.pixels[40 * 200 + 150], 0xFF405060u);  // Painted after the row.
+  EXPECT_EQ(p.pixels[80 * 200 + 150], 0xFF102030u);
+}
+
 TEST_F(WindowImplBaseTest, WithoutCaptionNothingDrags) {
   ASSERT_NE(Open("<Window size=\"300,200\" shadowattached=\"false\"><VBox/></Window>"), nullptr);
   for (int y : {0, 10, 100, 199}) EXPECT_EQ(HitTest(150, y), HTCLIENT) << y;
