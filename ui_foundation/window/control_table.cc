@@ -11,6 +11,8 @@
 #include "controls/label.h"
 #include "controls/layout.h"
 #include "controls/option.h"
+#include "controls/progress.h"
+#include "controls/rich_edit.h"
 #include "controls/scroll_bar.h"
 
 namespace ui {
@@ -39,6 +41,10 @@ const std::unordered_map<std::wstring, Maker>& Table() {
       {L"CheckBox", &Make<CheckBox>},
       {L"CheckBoxBox", &Make<CheckBoxBox>},
       {L"ScrollBar", &Make<ScrollBar>},
+      {L"Slider", &Make<Slider>},
+      {L"Progress", &Make<Progress>},
+      {L"CircleProgress", &Make<CircleProgress>},
+      {L"RichEdit", &Make<RichEdit>},
   };
   return *table;
 }
@@ -58,7 +64,13 @@ bool IsButton(const Control* control) {
 bool IsControlButton(const Control* control) {
   return dynamic_cast<const Button*>(control) != nullptr;
 }
-bool IsRichEdit(const Control*) { return false; }
-bool WantsTab(const Control*) { return false; }
+bool IsRichEdit(const Control* control) {
+  return dynamic_cast<const RichEdit*>(control) != nullptr;
+}
+
+bool WantsTab(const Control* control) {
+  const auto* edit = dynamic_cast<const RichEdit*>(control);
+  return edit && edit->IsVisible() && edit->IsEnabled() && edit->IsWantTab();
+}
 
 }  // namespace ui
