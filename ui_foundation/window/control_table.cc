@@ -13,6 +13,7 @@
 #include "controls/option.h"
 #include "controls/progress.h"
 #include "controls/rich_edit.h"
+#include "controls/scroll_box.h"
 #include "controls/scroll_bar.h"
 
 namespace ui {
@@ -23,6 +24,13 @@ using Maker = Control* (*)();
 template <typename T>
 Control* Make() {
   return new T();
+}
+
+// FIXME: the list boxes are scrollable boxes with their layout until the list
+// controls exist; then these rows make ListBox objects.
+template <typename L>
+Control* MakeScrollable() {
+  return new ScrollableBox(std::make_unique<L>());
 }
 
 const std::unordered_map<std::wstring, Maker>& Table() {
@@ -45,6 +53,10 @@ const std::unordered_map<std::wstring, Maker>& Table() {
       {L"Progress", &Make<Progress>},
       {L"CircleProgress", &Make<CircleProgress>},
       {L"RichEdit", &Make<RichEdit>},
+      {L"ListBox", &MakeScrollable<Layout>},
+      {L"HListBox", &MakeScrollable<HLayout>},
+      {L"VListBox", &MakeScrollable<VLayout>},
+      {L"TileListBox", &MakeScrollable<TileLayout>},
   };
   return *table;
 }
