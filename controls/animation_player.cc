@@ -126,25 +126,27 @@ void AnimationPlayerBase::Step() {
     elapsed_ms_ += static_cast<double>(now - last_counter_) * 1000.0 / frequency_;
   last_counter_ = now;
   const int value = GetCurrentValue();
-  if (value_callback_) {
-    const bool reached = (start_value_ < end_value_ && value >= end_value_) ||
-                         (end_value_ < start_value_ && value <= end_value_);
-    if (reached) {
-      current_value_ = end_value_;
-      std::weak_ptr<nbase::WeakFlag> alive = AcquireWeakFlag();
+  const bool reached = (start_value_ < end_value_ && value >= end_value_) ||
+                       (end_value_ < start_value_ && value <= end_value_);
+  if (reached) {
+    // A player without a value callback finishes too, so that its complete
+    // callback runs and its timer stops.
+    current_value_ = end_value_;
+    std::weak_ptr<nbase::WeakFlag> alive = AcquireWeakFlag();
+    if (value_callback_) {
       ValueCallback callback = value_callback_;
       callback(end_value_);
       if (alive.expired())
         return;
-      Finish();
-      return;
     }
-    if (value != current_value_) {
-      current_value_ = value;
-      ValueCallback callback = value_callback_;
-      callback(value);
-      return;
-    }
+    Finish();
+    return;
+  }
+  if (value_callback_ && value != current_value_) {
+    current_value_ = value;
+    ValueCallback callback = value_callback_;
+    callback(value);
+    return;
   }
   current_value_ = value;
 }

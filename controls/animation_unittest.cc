@@ -129,6 +129,20 @@ TEST_F(AnimationTest, CurveParametersFollowTheRatiosAndFactors) {
   EXPECT_EQ(jump.GetTotalMillSeconds(), 650);
   jump.Stop();
 
+  // Without a value callback it still ends, and says so.
+  bool ended = false;
+  AnimationPlayer silent;
+  silent.SetStartValue(0);
+  silent.SetEndValue(10);
+  silent.SetTotalMillSeconds(50);
+  silent.SetSpeedUpRatio(0.5);
+  silent.SetSpeedDownRatio(0.5);
+  silent.SetCompleteCallback([&ended] { ended = true; });
+  silent.Start();
+  Advance(60);
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(silent.IsPlaying());
+
   bool completed = false;
   AnimationPlayer still;
   still.SetStartValue(100);

@@ -11,6 +11,10 @@
 #include "controls/label.h"
 #include "controls/layout.h"
 #include "controls/option.h"
+#include "controls/progress.h"
+#include "controls/rich_edit.h"
+#include "controls/scroll_box.h"
+#include "controls/scroll_bar.h"
 
 namespace ui {
 namespace {
@@ -20,6 +24,13 @@ using Maker = Control* (*)();
 template <typename T>
 Control* Make() {
   return new T();
+}
+
+// FIXME: the list boxes are scrollable boxes with their layout until the list
+// controls exist; then these rows make ListBox objects.
+template <typename L>
+Control* MakeScrollable() {
+  return new ScrollableBox(std::make_unique<L>());
 }
 
 const std::unordered_map<std::wstring, Maker>& Table() {
@@ -37,6 +48,15 @@ const std::unordered_map<std::wstring, Maker>& Table() {
       {L"OptionBox", &Make<OptionBox>},
       {L"CheckBox", &Make<CheckBox>},
       {L"CheckBoxBox", &Make<CheckBoxBox>},
+      {L"ScrollBar", &Make<ScrollBar>},
+      {L"Slider", &Make<Slider>},
+      {L"Progress", &Make<Progress>},
+      {L"CircleProgress", &Make<CircleProgress>},
+      {L"RichEdit", &Make<RichEdit>},
+      {L"ListBox", &MakeScrollable<Layout>},
+      {L"HListBox", &MakeScrollable<HLayout>},
+      {L"VListBox", &MakeScrollable<VLayout>},
+      {L"TileListBox", &MakeScrollable<TileLayout>},
   };
   return *table;
 }
@@ -56,7 +76,13 @@ bool IsButton(const Control* control) {
 bool IsControlButton(const Control* control) {
   return dynamic_cast<const Button*>(control) != nullptr;
 }
-bool IsRichEdit(const Control*) { return false; }
-bool WantsTab(const Control*) { return false; }
+bool IsRichEdit(const Control* control) {
+  return dynamic_cast<const RichEdit*>(control) != nullptr;
+}
+
+bool WantsTab(const Control* control) {
+  const auto* edit = dynamic_cast<const RichEdit*>(control);
+  return edit && edit->IsVisible() && edit->IsEnabled() && edit->IsWantTab();
+}
 
 }  // namespace ui

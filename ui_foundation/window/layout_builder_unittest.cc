@@ -146,7 +146,9 @@ TEST_F(LayoutBuilderTest, UnknownNamesGoToTheSharedFactoryThenTheBuildersOwn) {
 TEST_F(LayoutBuilderTest, BuiltInNamesAreExact) {
   for (const wchar_t* name : {L"Control", L"Box", L"HBox", L"VBox", L"TileBox", L"Label",
                               L"LabelBox", L"Button", L"ButtonBox", L"Option", L"OptionBox",
-                              L"CheckBox", L"CheckBoxBox"}) {
+                              L"CheckBox", L"CheckBoxBox", L"ScrollBar", L"Slider", L"Progress",
+                              L"CircleProgress", L"RichEdit", L"ListBox", L"HListBox",
+                              L"VListBox", L"TileListBox"}) {
     std::unique_ptr<Control> c(LayoutBuilder::CreateBuiltInControl(name));
     EXPECT_NE(c, nullptr) << name;
   }
