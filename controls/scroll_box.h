@@ -55,7 +55,7 @@ class ScrollableBox : public Box {
   // (horizontal, vertical); 0 for a missing bar or one without a range.
   platform::SIZE GetScrollPos() const;
   platform::SIZE GetScrollRange() const;
-  void SetScrollPos(platform::SIZE position);
+  virtual void SetScrollPos(platform::SIZE position);
   void SetScrollPosY(int64_t y);
   void SetScrollPosX(int64_t x);
   void LineUp(int delta = -1, bool animate = true);
