@@ -36,8 +36,17 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecis
                       gpointer self) {
   return static_cast<BrowserImpl*>(self)->OnDecidePolicy(d, t);
 }
-GtkWidget* CreateView(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;  // Never a window of its own: popups are decided in OnDecidePolicy.
+GtkWidget* CreateView(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnPopup(action);
+  return nullptr;  // Never a window of its own.
+}
+void PlugDestroyed(GtkWidget*, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnPlugDestroyed();
+}
+gboolean CheckAddress(gpointer self) {
+  static_cast<BrowserImpl*>(self)->ReportAddress();
+  static_cast<BrowserImpl*>(self)->Release();
+  return G_SOURCE_REMOVE;
 }
 void UriChanged(GObject*, GParamSpec*, gpointer self) {
   static_cast<BrowserImpl*>(self)->OnUriChanged();
@@ -376,6 +385,7 @@ bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
   g_signal_connect(view_, "load-failed", G_CALLBACK(LoadFailed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(DecidePolicy), this);
   g_signal_connect(view_, "create", G_CALLBACK(CreateView), this);
+  g_signal_connect(plug_, "destroy", G_CALLBACK(PlugDestroyed), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(UriChanged), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(TitleChanged), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(ScriptDialog), this);
@@ -398,6 +408,7 @@ void BrowserImpl::Destroy() {
   closed_ = true;
   CefRefPtr<BrowserImpl> keep = this;
   g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(plug_, this);
   g_signal_handlers_disconnect_by_data(RuntimeWebContext(), this);
   if (auto life = client_->GetLifeSpanHandler())
     life->OnBeforeClose(this);
@@ -492,6 +503,14 @@ void BrowserImpl::CloseDevTools() {
 
 void BrowserImpl::OnLoadChanged(int event) {
   auto load = client_->GetLoadHandler();
+  if (event == WEBKIT_LOAD_STARTED)
+    phase_ = kProvisional;
+  else if (event == WEBKIT_LOAD_COMMITTED)
+    phase_ = kCommitted;
+  else if (event == WEBKIT_LOAD_FINISHED)
+    phase_ = kIdle;
+  if (event == WEBKIT_LOAD_COMMITTED)
+    ReportAddressNow();
   if (!load)
     return;
   if (event == WEBKIT_LOAD_STARTED) {
@@ -540,9 +559,7 @@ bool BrowserImpl::OnDecidePolicy(void* d, int type) {
   bool gesture = webkit_navigation_action_is_user_gesture(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // Never a new window: the client may load the target in place.
-    const char* name = webkit_navigation_action_get_frame_name(action);
-    if (auto life = client_->GetLifeSpanHandler())
-      life->OnBeforePopup(this, GetMainFrame(), FromUtf8(url), FromUtf8(name), gesture);
+    OnPopup(action);
     webkit_policy_decision_ignore(decision);
     return true;
   }
@@ -551,8 +568,12 @@ bool BrowserImpl::OnDecidePolicy(void* d, int type) {
     return false;
   const char* method = webkit_uri_request_get_http_method(request);
   CefRefPtr<CefRequest> req = new CefRefCounted<Request>(url, method ? method : "GET");
-  const char* frame_name = webkit_navigation_action_get_frame_name(action);
-  bool main = !frame_name;
+  // The engine does not say which frame navigates. Once the main frame has
+  // committed and until it finishes, navigations the page starts by itself
+  // are its sub-frames' (redirects of the main frame come before the commit).
+  bool main = !(phase_ == kCommitted &&
+                webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
+                !gesture);
   CefRefPtr<CefFrame> frame =
       main ? GetMainFrame() : new CefRefCounted<FrameImpl>(this, false, -1, url);
   if (handler->OnBeforeBrowse(this, frame, req, gesture,
@@ -564,14 +585,59 @@ bool BrowserImpl::OnDecidePolicy(void* d, int type) {
   return false;
 }
 
+// The view shows a requested address at once, before the navigation is
+// decided; the address is reported once a page commits, or, for changes
+// within a document, when no load follows.
 void BrowserImpl::OnUriChanged() {
+  AddRef();
+  g_idle_add(CheckAddress, this);
+}
+
+void BrowserImpl::ReportAddress() {
+  if (!view_ || phase_ != kIdle || webkit_web_view_is_loading(view_))
+    return;
+  ReportAddressNow();
+}
+
+void BrowserImpl::ReportAddressNow() {
   const char* uri = webkit_web_view_get_uri(view_);
+  std::string u = uri ? uri : "";
   {
     std::lock_guard lock(url_mutex_);
-    url_ = uri ? uri : "";
+    if (u == url_)
+      return;
+    url_ = u;
   }
   if (auto display = client_->GetDisplayHandler())
-    display->OnAddressChange(this, GetMainFrame(), FromUtf8(uri));
+    display->OnAddressChange(this, GetMainFrame(), FromUtf8(u));
+}
+
+void BrowserImpl::OnPopup(void* a) {
+  auto* action = static_cast<WebKitNavigationAction*>(a);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* name = webkit_navigation_action_get_frame_name(action);
+  if (auto life = client_->GetLifeSpanHandler())
+    life->OnBeforePopup(this, GetMainFrame(), FromUtf8(webkit_uri_request_get_uri(request)),
+                        FromUtf8(name), webkit_navigation_action_is_user_gesture(action));
+}
+
+// The host window went away and took the plug with it: the browser is closed.
+void BrowserImpl::OnPlugDestroyed() {
+  if (closed_)
+    return;
+  closed_ = true;
+  CefRefPtr<BrowserImpl> keep = this;
+  if (view_)
+    g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(plug_, this);
+  g_signal_handlers_disconnect_by_data(RuntimeWebContext(), this);
+  if (auto life = client_->GetLifeSpanHandler())
+    life->OnBeforeClose(this);
+  plug_ = nullptr;
+  view_ = nullptr;
+  plug_id_ = 0;
+  Browsers().erase(id_);
+  Log("browser " + std::to_string(id_) + ": closed with its window");
 }
 
 void BrowserImpl::OnTitleChanged() {

@@ -87,6 +87,10 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   bool OnUserMessage(void* message);
   void OnDownload(void* download);
   bool OnCloseRequest();
+  void OnPopup(void* navigation_action);
+  void OnPlugDestroyed();
+  void ReportAddress();
+  void ReportAddressNow();
 
  private:
   int id_;
@@ -96,6 +100,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   std::atomic<CefWindowHandle> plug_id_{0};
   bool closed_ = false;
   bool loading_reported_ = false;
+  enum Phase { kIdle, kProvisional, kCommitted };
+  Phase phase_ = kIdle;
   std::mutex url_mutex_;  // Guards url_: frames read it from any thread.
   std::string url_;
   friend class FrameImpl;

@@ -1,5 +1,6 @@
 // The runtime's entry points: its UI thread running GTK and WebKit, tasks
 // posted to it, the command line and the cookie store.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -153,6 +154,10 @@ void RuntimeThread(std::string cache_dir, std::string runtime_dir,
     started->set_value(false);
     return;
   }
+  // Plugs live in windows of another connection, which may destroy them at
+  // any moment; the toolkit's requests on a vanished window must not end the
+  // program, so X errors on the toolkit's connection are trapped for good.
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (cache_dir + "/data").c_str(), "base-cache-directory",
       (cache_dir + "/cache").c_str(), nullptr);

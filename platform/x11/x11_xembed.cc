@@ -45,10 +45,9 @@ Connection* Open() {
   return connection->display ? connection : nullptr;
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-// The plug may go at any moment (its process's thread closes it): errors
-// about a vanished window are expected and dropped.
+// The plug may go at any moment (the browser's thread closes it): errors about
+// a vanished window reach the process's handler, which never treats them as
+// fatal, so nothing here waits for them.
 bool Send(Connection* c, ::Window plug, long message, long detail, long data1, long data2) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -60,21 +59,10 @@ bool Send(Connection* c, ::Window plug, long message, long detail, long data1, l
   e.xclient.data.l[2] = detail;
   e.xclient.data.l[3] = data1;
   e.xclient.data.l[4] = data2;
-  return XSendEvent(c->display, plug, False, NoEventMask, &e) != 0;
+  bool sent = XSendEvent(c->display, plug, False, NoEventMask, &e) != 0;
+  XFlush(c->display);
+  return sent;
 }
-
-class ErrorScope {
- public:
-  explicit ErrorScope(Display* d) : display_(d), old_(XSetErrorHandler(IgnoreErrors)) {}
-  ~ErrorScope() {
-    XSync(display_, False);
-    XSetErrorHandler(old_);
-  }
-
- private:
-  Display* display_;
-  int (*old_)(Display*, XErrorEvent*);
-};
 
 }  // namespace
 
@@ -84,9 +72,9 @@ bool XEmbedAttach(HWND host, uint64_t plug) {
   if (!c || !plug || !host_id)
     return false;
   std::lock_guard lock(c->mutex);
-  ErrorScope errors(c->display);
   auto xid = static_cast<::Window>(plug);
   XMapWindow(c->display, xid);
+  XFlush(c->display);
   Send(c, xid, kEmbeddedNotify, 0, static_cast<long>(host_id), kProtocolVersion);
   bool active = GetActiveWindow() == host;
   Send(c, xid, active ? kWindowActivate : kWindowDeactivate, 0, 0, 0);
@@ -98,7 +86,6 @@ bool XEmbedSetActive(uint64_t plug, bool active) {
   if (!c || !plug)
     return false;
   std::lock_guard lock(c->mutex);
-  ErrorScope errors(c->display);
   return Send(c, static_cast<::Window>(plug), active ? kWindowActivate : kWindowDeactivate, 0, 0, 0);
 }
 
@@ -107,10 +94,10 @@ bool XEmbedSetFocus(uint64_t plug, bool focus) {
   if (!c || !plug)
     return false;
   std::lock_guard lock(c->mutex);
-  ErrorScope errors(c->display);
   auto xid = static_cast<::Window>(plug);
   if (focus) {
     XSetInputFocus(c->display, xid, RevertToParent, CurrentTime);
+    XFlush(c->display);
     return Send(c, xid, kFocusIn, kFocusCurrent, 0, 0);
   }
   return Send(c, xid, kFocusOut, 0, 0, 0);
