@@ -7,7 +7,6 @@
 #include "browser/runtime/runtime_test_support.h"
 #include "platform/x11/x11_test_support.h"
 
-#include <X11/keysym.h>
 
 
 namespace {
@@ -276,7 +275,8 @@ TEST_F(BrowserRuntimeTest, KeysReachThePageThroughTheEmbedderFocus) {
   ASSERT_TRUE(platform::XEmbedSetFocus(client->browser()->GetHost()->GetWindowHandle(), true));
   client->browser()->GetHost()->SetFocus(true);
   WaitFor([] { return false; }, 300);
-  for (KeySym k : {XK_d, XK_k}) {
+  for (const char* name : {"d", "k"}) {
+    KeySym k = XStringToKeysym(name);
     Key(k, true);
     Key(k, false);
   }
