@@ -143,19 +143,11 @@ class BrowserRuntimeTest : public platform::x11test::X11Test {
  public:
   static void SetUpTestSuite() {
     X11Test::SetUpTestSuite();
-    portal_ = new demo_portal::DemoPortal();
-    ASSERT_TRUE(cef_test::StartPortal(portal_));
-    dir_ = cef_test::MakeTempDir();
-    CefMainArgs args;
-    ASSERT_EQ(cef_execute_process(args, nullptr, nullptr), -1);
-    ASSERT_TRUE(cef_initialize(args, cef_test::TestSettings(dir_), nullptr, nullptr));
+    ASSERT_TRUE(suite_.Start());
+    portal_ = suite_.portal;
   }
-  static void TearDownTestSuite() {
-    cef_shutdown();
-    delete portal_;
-    std::string rm = "rm -rf '" + dir_ + "'";
-    (void)system(rm.c_str());
-  }
+  static void TearDownTestSuite() { suite_.Stop(); }
+
 
  protected:
   std::string Url(const char* host, const std::string& path) {
@@ -193,8 +185,24 @@ class BrowserRuntimeTest : public platform::x11test::X11Test {
   }
 
   static inline demo_portal::DemoPortal* portal_ = nullptr;
-  static inline std::string dir_;
+  static inline cef_test::Suite suite_;
 };
+
+TEST_F(BrowserRuntimeTest, EntryPointsKeepTheirContract) {
+  EXPECT_STREQ(cef_api_hash(0), "5131b8a7e8097ab4c415227c65e7385a3363b56f");
+  EXPECT_EQ(cef_execute_process(CefMainArgs(), nullptr, nullptr), -1);
+  // The runtime starts once per process.
+  EXPECT_FALSE(cef_initialize(CefMainArgs(), cef_test::TestSettings(suite_.dir), nullptr, nullptr));
+  EXPECT_FALSE(cef_currently_on(TID_UI));
+  struct Probe : CefRefCounted<CefTask> {
+    void Execute() override { on_runtime = cef_currently_on(TID_UI); ran = true; }
+    std::atomic<bool> ran{false}, on_runtime{false};
+  };
+  CefRefPtr<Probe> probe = new Probe();
+  ASSERT_TRUE(cef_post_task(TID_UI, probe.get()));
+  ASSERT_TRUE(WaitFor([&] { return probe->ran.load(); }));
+  EXPECT_TRUE(probe->on_runtime);
+}
 
 TEST_F(BrowserRuntimeTest, LoadsAPageAndReportsItOnTheRuntimeThread) {
   auto client = Open(Www("/title.html"));

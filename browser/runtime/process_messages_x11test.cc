@@ -60,24 +60,18 @@ class ProcessMessagesTest : public platform::x11test::X11Test {
  public:
   static void SetUpTestSuite() {
     X11Test::SetUpTestSuite();
-    portal_ = new demo_portal::DemoPortal();
-    ASSERT_TRUE(cef_test::StartPortal(portal_));
-    dir_ = cef_test::MakeTempDir();
-    ASSERT_TRUE(cef_initialize({}, cef_test::TestSettings(dir_), nullptr, nullptr));
+    ASSERT_TRUE(suite_.Start());
+    portal_ = suite_.portal;
   }
-  static void TearDownTestSuite() {
-    cef_shutdown();
-    delete portal_;
-    std::string rm = "rm -rf '" + dir_ + "'";
-    (void)system(rm.c_str());
-  }
+  static void TearDownTestSuite() { suite_.Stop(); }
+
 
  protected:
   void Run(EchoClient* client, const std::string& script) {
     client->browser()->GetMainFrame()->ExecuteJavaScript(cef_runtime::FromUtf8(script), L"", 1);
   }
   static inline demo_portal::DemoPortal* portal_ = nullptr;
-  static inline std::string dir_;
+  static inline cef_test::Suite suite_;
 };
 
 TEST_F(ProcessMessagesTest, ScriptReachesNativeCodeAndMessagesGoBothWays) {

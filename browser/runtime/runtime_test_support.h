@@ -71,6 +71,26 @@ inline CefSettings TestSettings(const std::string& dir) {
   return s;
 }
 
+// The local portal and the runtime, started once for a test program.
+struct Suite {
+  demo_portal::DemoPortal* portal = nullptr;
+  std::string dir;
+
+  bool Start() {
+    portal = new demo_portal::DemoPortal();
+    dir = MakeTempDir();
+    return StartPortal(portal) && !dir.empty() &&
+           cef_initialize(CefMainArgs(), TestSettings(dir), nullptr, nullptr);
+  }
+  void Stop() {
+    cef_shutdown();
+    delete portal;
+    portal = nullptr;
+    std::string rm = "rm -rf '" + dir + "'";
+    (void)system(rm.c_str());
+  }
+};
+
 }  // namespace cef_test
 
 #endif  // BROWSER_RUNTIME_RUNTIME_TEST_SUPPORT_H_
