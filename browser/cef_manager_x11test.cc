@@ -108,10 +108,11 @@ TEST(CefManagerX11Test, QuitsAfterTheLastBrowserClosedWithNoPageProcessLeft) {
   });
   ASSERT_TRUE(started);
   // The popup's target loads in the same browser.
-  ASSERT_TRUE(WaitUntil([&] { return delegate->Has("end 200 " + base + "/target.html"); }, 15000))
-      << delegate->Dump();
+  // The title may come before or after the load's end.
+  ASSERT_TRUE(WaitUntil([&] {
+    return delegate->Has("end 200 " + base + "/target.html") && delegate->Has("title Target");
+  }, 15000)) << delegate->Dump();
   EXPECT_TRUE(delegate->Has("popup " + base + "/target.html"));
-  EXPECT_TRUE(delegate->Has("title Target"));
   EXPECT_TRUE(delegate->Has("address " + base + "/target.html"));
   EXPECT_TRUE(delegate->Has("loaded"));
   EXPECT_FALSE(delegate->off_ui_thread);

@@ -354,13 +354,18 @@ void FrameImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMess
   CefRefPtr<BrowserImpl> b = browser_;
   CefRefPtr<CefProcessMessage> copy = message->Copy();
   int64_t id = main_ ? 0 : id_;
-  PostToRuntime([b, copy, id] {
+  auto send = [b, copy, id] {
     if (!b->view())
       return;
     GVariant* params = EncodeArguments(id, *copy->GetArgumentList());
     WebKitUserMessage* m = webkit_user_message_new(ToUtf8(copy->GetName()).c_str(), params);
     webkit_web_view_send_message_to_page(b->view(), m, nullptr, nullptr, nullptr);
-  });
+  };
+  // Answers given inside a handler go out at once, in order.
+  if (cef_currently_on(TID_UI))
+    send();
+  else
+    PostToRuntime(send);
 }
 
 // Browsers --------------------------------------------------------------------

@@ -206,7 +206,9 @@ TEST_F(BrowserRuntimeTest, EntryPointsKeepTheirContract) {
 
 TEST_F(BrowserRuntimeTest, LoadsAPageAndReportsItOnTheRuntimeThread) {
   auto client = Open(Www("/title.html"));
-  ASSERT_TRUE(WaitFor([&] { return client->Has("title Second title"); })) << Dump(client.get());
+  ASSERT_TRUE(WaitFor([&] {
+    return client->Has("title Second title") && client->Has("end 200 " + Www("/title.html"));
+  })) << Dump(client.get());
   EXPECT_TRUE(client->Has("browse main " + Www("/title.html")));
   EXPECT_TRUE(client->Has("address " + Www("/title.html")));
   EXPECT_TRUE(client->Has("loading"));

@@ -2,9 +2,11 @@
 // posted to it, the command line and the cookie store.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -146,6 +148,18 @@ void ApplySwitches(WebKitWebContext* context) {
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
 }
 
+// The engine asks no one before a site stores data; it caps each origin at a
+// share of the disk holding the cache instead. That share is set so the cap
+// is the 20 MiB a quota request would be granted.
+double OriginStorageRatio(const std::string& dir) {
+  constexpr double kOriginQuotaBytes = 20.0 * 1024 * 1024;
+  struct statvfs fs;
+  if (statvfs(dir.c_str(), &fs) != 0 || fs.f_blocks == 0)
+    return -1;  // The engine's default.
+  double total = static_cast<double>(fs.f_blocks) * static_cast<double>(fs.f_frsize);
+  return std::min(1.0, kOriginQuotaBytes / total);
+}
+
 void RuntimeThread(std::string cache_dir, std::string runtime_dir,
                    std::promise<bool>* started) {
   Runtime& rt = State();
@@ -158,9 +172,11 @@ void RuntimeThread(std::string cache_dir, std::string runtime_dir,
   // any moment; the toolkit's requests on a vanished window must not end the
   // program, so X errors on the toolkit's connection are trapped for good.
   gdk_x11_display_error_trap_push(gdk_display_get_default());
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", (cache_dir + "/data").c_str(), "base-cache-directory",
-      (cache_dir + "/cache").c_str(), nullptr);
+  g_mkdir_with_parents(cache_dir.c_str(), 0700);
+  WebKitWebsiteDataManager* data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", (cache_dir + "/data").c_str(),
+      "base-cache-directory", (cache_dir + "/cache").c_str(), "origin-storage-ratio",
+      OriginStorageRatio(cache_dir), nullptr));
   WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data);
   webkit_cookie_manager_set_persistent_storage(cookies, (cache_dir + "/cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
