@@ -96,7 +96,13 @@ int BareChild(const std::string& mode, const std::string& url, const std::string
   Bare bare;
   auto start = Clock::now();
   gtk_init(nullptr, nullptr);
-  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  // Stores its data in a fresh folder, as the layer's browsers do.
+  char tmpl[] = "/tmp/dskm_bench_bare_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", (dir + "/data").c_str(), "base-cache-directory",
+      (dir + "/cache").c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   if (mode == "msgs")
     webkit_web_context_set_web_extensions_directory(context, ext_dir.c_str());
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -112,9 +118,11 @@ int BareChild(const std::string& mode, const std::string& url, const std::string
                    }), &bare);
   webkit_web_view_load_uri(view, url.c_str());
   g_main_loop_run(bare.loop);
+  std::string rm = "rm -rf '" + dir + "'";
   if (mode == "start") {
     Settle();
     std::printf("%f %s\n", Ms(start, bare.loaded), Memory().c_str());
+    (void)std::system(rm.c_str());
     return 0;
   }
   g_signal_connect(view, "user-message-received",
@@ -136,6 +144,7 @@ int BareChild(const std::string& mode, const std::string& url, const std::string
                                       nullptr);
   g_main_loop_run(bare.loop);
   std::printf("%f\n", Ms(t0, Clock::now()));
+  (void)std::system(rm.c_str());
   return 0;
 }
 
@@ -295,8 +304,8 @@ void RoundTrips(benchmark::State& state, const char* kind) {
   }
 }
 
-BENCHMARK_CAPTURE(StartToFirstPage, bare, "bare")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(StartToFirstPage, ours, "ours")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartToFirstPage, bare, "bare")->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartToFirstPage, ours, "ours")->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RoundTrips, bare, "bare")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RoundTrips, ours, "ours")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
