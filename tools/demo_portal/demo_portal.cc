@@ -68,7 +68,6 @@ void Reply(SoupServerMessage* msg, int status, const char* type, std::string_vie
 
 struct SlowReply {
   SoupServerMessage* msg;
-  SoupServer* server;
 };
 
 gboolean FinishSlow(gpointer data) {
@@ -76,9 +75,15 @@ gboolean FinishSlow(gpointer data) {
   Reply(slow->msg, SOUP_STATUS_OK, "text/html; charset=utf-8",
         "<!doctype html><title>slow</title><p>slow page</p>");
   soup_server_message_unpause(slow->msg);
+  return G_SOURCE_REMOVE;
+}
+
+// Also runs for replies still waiting when the server stops (their source
+// goes with the server's context).
+void FreeSlow(gpointer data) {
+  auto* slow = static_cast<SlowReply*>(data);
   g_object_unref(slow->msg);
   delete slow;
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -114,7 +119,7 @@ std::string ResolvePath(const std::string& root, const std::string& host,
 
 namespace {
 
-void Handle(SoupServer* server, SoupServerMessage* msg, const char* path, GHashTable*,
+void Handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
             gpointer data) {
   auto* portal = static_cast<DemoPortal*>(data);
   GUri* uri = soup_server_message_get_uri(msg);
@@ -143,9 +148,9 @@ void Handle(SoupServer* server, SoupServerMessage* msg, const char* path, GHashT
   if (p == "/test/slow") {
     int ms = std::clamp(std::atoi(QueryValue(uri, "ms").c_str()), 0, kMaxSlowMs);
     soup_server_message_pause(msg);
-    auto* slow = new SlowReply{SOUP_SERVER_MESSAGE(g_object_ref(msg)), server};
+    auto* slow = new SlowReply{SOUP_SERVER_MESSAGE(g_object_ref(msg))};
     GSource* timeout = g_timeout_source_new(static_cast<guint>(ms));
-    g_source_set_callback(timeout, FinishSlow, slow, nullptr);
+    g_source_set_callback(timeout, FinishSlow, slow, FreeSlow);
     g_source_attach(timeout, g_main_context_get_thread_default());
     g_source_unref(timeout);
     return;
