@@ -1,0 +1,49 @@
+#include "browser/client_app.h"
+
+namespace nim_comp {
+
+ClientApp::ClientApp() = default;
+ClientApp::~ClientApp() = default;
+
+bool ClientApp::Release() const {
+  if (!refs_.Release())
+    return false;
+  delete this;
+  return true;
+}
+
+void ClientApp::OnBeforeCommandLineProcessing(const CefString& process_type,
+                                              CefRefPtr<CefCommandLine> command_line) {
+  if (!process_type.empty() || !command_line)
+    return;
+  command_line->AppendSwitchWithValue(L"ppapi-flash-version", L"20.0.0.228");
+  command_line->AppendSwitchWithValue(L"ppapi-flash-path", L"PepperFlash/pepflashplayer.dll");
+  command_line->AppendSwitch(L"process-per-site");
+  command_line->AppendSwitchWithValue(L"enable-webgl", L"1");
+  command_line->AppendSwitchWithValue(L"ignore-gpu-blacklist", L"1");
+  command_line->AppendSwitchWithValue(L"high-dpi-support", L"1");
+  command_line->AppendSwitchWithValue(L"force-device-scale-factor", L"1");
+}
+
+void ClientApp::OnRegisterCustomSchemes(CefSchemeRegistrar*) {
+  cookie_schemes_.push_back(L"http");
+  cookie_schemes_.push_back(L"https");
+}
+
+void ClientApp::OnContextInitialized() {
+  CefCookieManager::GetGlobalManager(nullptr)->SetSupportedSchemes(cookie_schemes_, true, nullptr);
+}
+
+void ClientApp::OnFocusedNodeChanged(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
+                                     CefRefPtr<CefDOMNode> node) {
+  int editable = node && node->IsEditable() ? 1 : 0;
+  if (editable == last_node_is_editable_ || !browser)
+    return;
+  last_node_is_editable_ = editable;
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(L"FocusedNodeChanged");
+  message->GetArgumentList()->SetBool(0, editable != 0);
+  if (auto frame = browser->GetMainFrame())
+    frame->SendProcessMessage(PID_BROWSER, message);
+}
+
+}  // namespace nim_comp

@@ -1,0 +1,802 @@
+#include "browser/runtime/browser_impl.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+
+#include "browser/runtime/cef_app.h"
+#include "browser/runtime/message_codec.h"
+#include "browser/runtime/runtime_internal.h"
+#include "browser/runtime/runtime_strings.h"
+
+namespace cef_runtime {
+namespace {
+
+std::map<int, CefRefPtr<BrowserImpl>>& Browsers() {
+  static auto* browsers = new std::map<int, CefRefPtr<BrowserImpl>>();
+  return *browsers;
+}
+
+int NextBrowserId() {
+  static int next = 0;
+  return ++next;
+}
+
+// Trampolines: `self` is the browser, alive until Destroy disconnects them.
+void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnLoadChanged(event);
+}
+gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+  return static_cast<BrowserImpl*>(self)->OnLoadFailed(uri, error ? error->code : 0,
+                                                       error ? error->message : "");
+}
+gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType t,
+                      gpointer self) {
+  return static_cast<BrowserImpl*>(self)->OnDecidePolicy(d, t);
+}
+GtkWidget* CreateView(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnPopup(action);
+  return nullptr;  // Never a window of its own.
+}
+void PlugDestroyed(GtkWidget*, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnPlugDestroyed();
+}
+gboolean CheckAddress(gpointer self) {
+  static_cast<BrowserImpl*>(self)->ReportAddress();
+  static_cast<BrowserImpl*>(self)->Release();
+  return G_SOURCE_REMOVE;
+}
+void UriChanged(GObject*, GParamSpec*, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnUriChanged();
+}
+void TitleChanged(GObject*, GParamSpec*, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnTitleChanged();
+}
+gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+  return static_cast<BrowserImpl*>(self)->OnScriptDialog(dialog);
+}
+gboolean ContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                     gpointer self) {
+  return static_cast<BrowserImpl*>(self)->OnContextMenu(menu, hit);
+}
+gboolean FileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) {
+  return static_cast<BrowserImpl*>(self)->OnFileChooser(request);
+}
+void ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnProcessTerminated(reason);
+}
+gboolean UserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  return static_cast<BrowserImpl*>(self)->OnUserMessage(message);
+}
+void DownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnDownload(download);
+}
+void CloseRequested(WebKitWebView*, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnCloseRequest();
+}
+
+class Request : public CefRequest {
+ public:
+  Request(std::string url, std::string method) : url_(std::move(url)), method_(std::move(method)) {}
+  CefString GetURL() override { return FromUtf8(url_); }
+  CefString GetMethod() override { return FromUtf8(method_); }
+
+ private:
+  std::string url_, method_;
+};
+
+class DialogCallback : public CefJSDialogCallback {
+ public:
+  explicit DialogCallback(WebKitScriptDialog* d) : dialog_(webkit_script_dialog_ref(d)) {}
+  ~DialogCallback() override {
+    if (dialog_) {
+      webkit_script_dialog_close(dialog_);
+      webkit_script_dialog_unref(dialog_);
+    }
+  }
+  void Continue(bool success, const CefString& input) override {
+    PostToRuntime([self = CefRefPtr<DialogCallback>(this), success, input] {
+      self->Answer(success, input);
+    });
+  }
+
+ private:
+  void Answer(bool success, const CefString& input) {
+    if (!dialog_)
+      return;
+    switch (webkit_script_dialog_get_dialog_type(dialog_)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog_, success);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        if (success)
+          webkit_script_dialog_prompt_set_text(dialog_, ToUtf8(input).c_str());
+        break;
+      default:
+        break;
+    }
+    webkit_script_dialog_close(dialog_);
+    webkit_script_dialog_unref(dialog_);
+    dialog_ = nullptr;
+  }
+  WebKitScriptDialog* dialog_;
+};
+
+class MenuModel : public CefMenuModel {
+ public:
+  explicit MenuModel(WebKitContextMenu* menu) : menu_(menu) {}
+  size_t GetCount() override { return webkit_context_menu_get_n_items(menu_); }
+  bool Clear() override {
+    webkit_context_menu_remove_all(menu_);
+    return true;
+  }
+  int GetCommandIdAt(size_t index) override {
+    auto* item = webkit_context_menu_get_item_at_position(menu_, static_cast<guint>(index));
+    return item ? static_cast<int>(webkit_context_menu_item_get_stock_action(item)) : -1;
+  }
+  bool RemoveAt(size_t index) override {
+    auto* item = webkit_context_menu_get_item_at_position(menu_, static_cast<guint>(index));
+    if (item)
+      webkit_context_menu_remove(menu_, item);
+    return item != nullptr;
+  }
+
+ private:
+  WebKitContextMenu* menu_;  // Alive for the signal's duration only.
+};
+
+class MenuParams : public CefContextMenuParams {
+ public:
+  MenuParams(int flags, std::string link, std::string page)
+      : flags_(flags), link_(std::move(link)), page_(std::move(page)) {}
+  int GetTypeFlags() override { return flags_; }
+  CefString GetLinkUrl() override { return FromUtf8(link_); }
+  CefString GetPageUrl() override { return FromUtf8(page_); }
+
+ private:
+  int flags_;
+  std::string link_, page_;
+};
+
+class FileCallback : public CefFileDialogCallback {
+ public:
+  explicit FileCallback(WebKitFileChooserRequest* r)
+      : request_(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(r))) {}
+  ~FileCallback() override {
+    if (request_) {
+      // Never answered: the page sees a cancelled chooser.
+      WebKitFileChooserRequest* r = request_;
+      PostToRuntime([r] {
+        webkit_file_chooser_request_cancel(r);
+        g_object_unref(r);
+      });
+    }
+  }
+  void Continue(int, const std::vector<CefString>& paths) override {
+    std::vector<std::string> files;
+    for (const auto& p : paths)
+      files.push_back(ToUtf8(p));
+    WebKitFileChooserRequest* r = std::exchange(request_, nullptr);
+    if (!r)
+      return;
+    PostToRuntime([r, files] {
+      std::vector<const gchar*> list;
+      for (const auto& f : files)
+        list.push_back(f.c_str());
+      list.push_back(nullptr);
+      webkit_file_chooser_request_select_files(r, list.data());
+      g_object_unref(r);
+    });
+  }
+  void Cancel() override {
+    WebKitFileChooserRequest* r = std::exchange(request_, nullptr);
+    if (r) {
+      PostToRuntime([r] {
+        webkit_file_chooser_request_cancel(r);
+        g_object_unref(r);
+      });
+    }
+  }
+
+ private:
+  WebKitFileChooserRequest* request_;
+};
+
+class DownloadItem : public CefDownloadItem {
+ public:
+  explicit DownloadItem(WebKitDownload* d) : download_(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
+  ~DownloadItem() override { g_object_unref(download_); }
+  CefString GetURL() override {
+    WebKitURIRequest* r = webkit_download_get_request(download_);
+    return FromUtf8(r ? webkit_uri_request_get_uri(r) : "");
+  }
+  CefString GetSuggestedFileName() override {
+    WebKitURIResponse* r = webkit_download_get_response(download_);
+    return FromUtf8(r ? webkit_uri_response_get_suggested_filename(r) : "");
+  }
+  int64_t GetReceivedBytes() override {
+    return static_cast<int64_t>(webkit_download_get_received_data_length(download_));
+  }
+  int64_t GetTotalBytes() override {
+    WebKitURIResponse* r = webkit_download_get_response(download_);
+    return r ? static_cast<int64_t>(webkit_uri_response_get_content_length(r)) : 0;
+  }
+  bool IsComplete() override { return complete; }
+  bool IsCanceled() override { return canceled; }
+  CefString GetFullPath() override {
+    const char* dest = webkit_download_get_destination(download_);
+    gchar* path = dest ? g_filename_from_uri(dest, nullptr, nullptr) : nullptr;
+    CefString r = FromUtf8(path ? path : "");
+    g_free(path);
+    return r;
+  }
+  WebKitDownload* download() const { return download_; }
+  bool complete = false;
+  bool canceled = false;
+
+ private:
+  WebKitDownload* download_;
+};
+
+class BeforeDownload : public CefBeforeDownloadCallback {
+ public:
+  void Continue(const CefString& path, bool) override { chosen = ToUtf8(path); }
+  std::string chosen;
+};
+
+class DownloadControl : public CefDownloadItemCallback {
+ public:
+  explicit DownloadControl(WebKitDownload* d) : download_(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
+  ~DownloadControl() override { g_object_unref(download_); }
+  void Cancel() override {
+    WebKitDownload* d = WEBKIT_DOWNLOAD(g_object_ref(download_));
+    PostToRuntime([d] {
+      webkit_download_cancel(d);
+      g_object_unref(d);
+    });
+  }
+
+ private:
+  WebKitDownload* download_;
+};
+
+struct DownloadState {
+  CefRefPtr<BrowserImpl> browser;
+  CefRefPtr<DownloadItem> item;
+};
+
+void ReportDownload(DownloadState* state) {
+  auto handler = state->browser->client()->GetDownloadHandler();
+  if (handler)
+    handler->OnDownloadUpdated(state->browser.get(), state->item.get(),
+                               new CefRefCounted<DownloadControl>(state->item->download()));
+}
+
+gboolean DecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  auto* state = static_cast<DownloadState*>(data);
+  auto handler = state->browser->client()->GetDownloadHandler();
+  CefRefPtr<BeforeDownload> callback = new CefRefCounted<BeforeDownload>();
+  if (handler)
+    handler->OnBeforeDownload(state->browser.get(), state->item.get(), FromUtf8(suggested),
+                              callback);
+  // No answer, or no handler: the download is refused.
+  gchar* uri = callback->chosen.empty() || callback->chosen[0] != '/'
+                   ? nullptr
+                   : g_filename_to_uri(callback->chosen.c_str(), nullptr, nullptr);
+  if (!uri) {
+    state->item->canceled = true;
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void DownloadProgress(WebKitDownload*, guint64, gpointer data) {
+  ReportDownload(static_cast<DownloadState*>(data));
+}
+void DownloadFinished(WebKitDownload*, gpointer data) {
+  auto* state = static_cast<DownloadState*>(data);
+  if (!state->item->canceled)
+    state->item->complete = true;
+  ReportDownload(state);
+}
+void DownloadFailed(WebKitDownload*, GError*, gpointer data) {
+  static_cast<DownloadState*>(data)->item->canceled = true;
+}
+void FreeDownloadState(gpointer data, GClosure*) { delete static_cast<DownloadState*>(data); }
+
+}  // namespace
+
+// Frames --------------------------------------------------------------------
+
+FrameImpl::FrameImpl(BrowserImpl* browser, bool main, int64_t id, std::string url)
+    : browser_(browser), main_(main), id_(id), url_(std::move(url)) {}
+
+bool FrameImpl::IsValid() { return browser_ && !browser_->closed_; }
+
+CefString FrameImpl::GetURL() {
+  if (!main_)
+    return FromUtf8(url_);
+  std::lock_guard lock(browser_->url_mutex_);
+  return FromUtf8(browser_->url_);
+}
+
+CefRefPtr<CefBrowser> FrameImpl::GetBrowser() { return browser_.get(); }
+
+void FrameImpl::LoadURL(const CefString& url) {
+  if (!main_)
+    return;
+  CefRefPtr<BrowserImpl> b = browser_;
+  PostToRuntime([b, u = ToUtf8(url)] {
+    if (b->view())
+      webkit_web_view_load_uri(b->view(), u.c_str());
+  });
+}
+
+void FrameImpl::ExecuteJavaScript(const CefString& code, const CefString& script_url, int) {
+  CefRefPtr<BrowserImpl> b = browser_;
+  PostToRuntime([b, c = ToUtf8(code), u = ToUtf8(script_url)] {
+    if (b->view())
+      webkit_web_view_evaluate_javascript(b->view(), c.c_str(), -1, nullptr,
+                                          u.empty() ? nullptr : u.c_str(), nullptr, nullptr,
+                                          nullptr);
+  });
+}
+
+void FrameImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
+  if (target != PID_RENDERER || !message)
+    return;
+  CefRefPtr<BrowserImpl> b = browser_;
+  CefRefPtr<CefProcessMessage> copy = message->Copy();
+  int64_t id = main_ ? 0 : id_;
+  auto send = [b, copy, id] {
+    if (!b->view())
+      return;
+    GVariant* params = EncodeArguments(id, *copy->GetArgumentList());
+    WebKitUserMessage* m = webkit_user_message_new(ToUtf8(copy->GetName()).c_str(), params);
+    webkit_web_view_send_message_to_page(b->view(), m, nullptr, nullptr, nullptr);
+  };
+  // Answers given inside a handler go out at once, in order.
+  if (cef_currently_on(TID_UI))
+    send();
+  else
+    PostToRuntime(send);
+}
+
+// Browsers --------------------------------------------------------------------
+
+BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client) : id_(id), client_(client) {}
+
+bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
+  plug_ = gtk_plug_new(static_cast<Window>(info.parent_window));
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "javascript-can-open-windows-automatically", TRUE, "enable-developer-extras", TRUE,
+      nullptr);
+  CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine();
+  if (line->HasSwitch(L"enable-webgl"))
+    webkit_settings_set_enable_webgl(settings, line->GetSwitchValue(L"enable-webgl") != L"0");
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", RuntimeWebContext(),
+                                       "settings", settings, nullptr));
+  g_object_unref(settings);
+  gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
+  if (info.bounds.width > 0 && info.bounds.height > 0)
+    gtk_window_resize(GTK_WINDOW(plug_), info.bounds.width, info.bounds.height);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(LoadChanged), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(LoadFailed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(DecidePolicy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(CreateView), this);
+  g_signal_connect(plug_, "destroy", G_CALLBACK(PlugDestroyed), this);
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(UriChanged), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(TitleChanged), this);
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(ScriptDialog), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(ContextMenu), this);
+  g_signal_connect(view_, "run-file-chooser", G_CALLBACK(FileChooser), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(ProcessTerminated), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(UserMessage), this);
+  g_signal_connect(view_, "close", G_CALLBACK(CloseRequested), this);
+  g_signal_connect(RuntimeWebContext(), "download-started", G_CALLBACK(DownloadStarted), this);
+  gtk_widget_show_all(plug_);
+  plug_id_ = gtk_plug_get_id(GTK_PLUG(plug_));
+  if (!url.empty())
+    webkit_web_view_load_uri(view_, url.c_str());
+  return plug_id_ != 0;
+}
+
+void BrowserImpl::Destroy() {
+  if (closed_)
+    return;
+  closed_ = true;
+  CefRefPtr<BrowserImpl> keep = this;
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(plug_, this);
+  g_signal_handlers_disconnect_by_data(RuntimeWebContext(), this);
+  if (auto life = client_->GetLifeSpanHandler())
+    life->OnBeforeClose(this);
+  gtk_widget_destroy(plug_);
+  plug_ = nullptr;
+  view_ = nullptr;
+  plug_id_ = 0;
+  Browsers().erase(id_);
+  Log("browser " + std::to_string(id_) + ": closed");
+}
+
+bool BrowserImpl::CanGoBack() { return view_ && webkit_web_view_can_go_back(view_); }
+bool BrowserImpl::CanGoForward() { return view_ && webkit_web_view_can_go_forward(view_); }
+bool BrowserImpl::IsLoading() { return view_ && webkit_web_view_is_loading(view_); }
+
+void BrowserImpl::GoBack() {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this)] {
+    if (b->view_)
+      webkit_web_view_go_back(b->view_);
+  });
+}
+void BrowserImpl::GoForward() {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this)] {
+    if (b->view_)
+      webkit_web_view_go_forward(b->view_);
+  });
+}
+void BrowserImpl::Reload() {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this)] {
+    if (b->view_)
+      webkit_web_view_reload(b->view_);
+  });
+}
+void BrowserImpl::StopLoad() {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this)] {
+    if (b->view_)
+      webkit_web_view_stop_loading(b->view_);
+  });
+}
+
+CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() {
+  return new CefRefCounted<FrameImpl>(this, true, 0, std::string());
+}
+
+void BrowserImpl::CloseBrowser(bool force) {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this), force] {
+    if (b->closed_)
+      return;
+    if (force)
+      b->Destroy();
+    else
+      webkit_web_view_try_close(b->view_);  // Unload handlers, then "close".
+  });
+}
+
+void BrowserImpl::WasHidden(bool hidden) {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this), hidden] {
+    if (b->plug_)
+      hidden ? gtk_widget_hide(b->plug_) : gtk_widget_show(b->plug_);
+  });
+}
+
+void BrowserImpl::SetFocus(bool focus) {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this), focus] {
+    if (b->view_ && focus)
+      gtk_widget_grab_focus(GTK_WIDGET(b->view_));
+  });
+}
+
+void BrowserImpl::SetAudioMuted(bool mute) {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this), mute] {
+    if (b->view_)
+      webkit_web_view_set_is_muted(b->view_, mute);
+  });
+}
+
+void BrowserImpl::ShowDevTools() {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this)] {
+    if (b->view_)
+      webkit_web_inspector_show(webkit_web_view_get_inspector(b->view_));
+  });
+}
+
+void BrowserImpl::CloseDevTools() {
+  PostToRuntime([b = CefRefPtr<BrowserImpl>(this)] {
+    if (b->view_)
+      webkit_web_inspector_close(webkit_web_view_get_inspector(b->view_));
+  });
+}
+
+// Events ----------------------------------------------------------------------
+
+void BrowserImpl::OnLoadChanged(int event) {
+  auto load = client_->GetLoadHandler();
+  if (event == WEBKIT_LOAD_STARTED)
+    phase_ = kProvisional;
+  else if (event == WEBKIT_LOAD_COMMITTED)
+    phase_ = kCommitted;
+  else if (event == WEBKIT_LOAD_FINISHED)
+    phase_ = kIdle;
+  if (event == WEBKIT_LOAD_COMMITTED)
+    ReportAddressNow();
+  if (!load)
+    return;
+  if (event == WEBKIT_LOAD_STARTED) {
+    loading_reported_ = true;
+    load->OnLoadingStateChange(this, true, CanGoBack(), CanGoForward());
+    load->OnLoadStart(this, GetMainFrame());
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    if (loading_reported_) {
+      WebKitWebResource* main = webkit_web_view_get_main_resource(view_);
+      WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+      int status = response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
+      load->OnLoadEnd(this, GetMainFrame(), status);
+    }
+    loading_reported_ = false;
+    load->OnLoadingStateChange(this, false, CanGoBack(), CanGoForward());
+  }
+}
+
+bool BrowserImpl::OnLoadFailed(const char* uri, int code, const char* message) {
+  auto load = client_->GetLoadHandler();
+  bool cancelled = code == WEBKIT_NETWORK_ERROR_CANCELLED ||
+                   code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
+  if (load)
+    load->OnLoadError(this, GetMainFrame(),
+                      cancelled ? CefLoadHandler::ERR_ABORTED : CefLoadHandler::ERR_FAILED,
+                      FromUtf8(message), FromUtf8(uri));
+  loading_reported_ = false;  // No load end after an error.
+  return FALSE;
+}
+
+bool BrowserImpl::OnDecidePolicy(void* d, int type) {
+  auto* decision = static_cast<WebKitPolicyDecision*>(d);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_mime_type_supported(response) &&
+        webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+      webkit_policy_decision_download(decision);
+      return true;
+    }
+    return false;
+  }
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  std::string url = webkit_uri_request_get_uri(request);
+  bool gesture = webkit_navigation_action_is_user_gesture(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // Never a new window: the client may load the target in place.
+    OnPopup(action);
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  auto handler = client_->GetRequestHandler();
+  if (!handler)
+    return false;
+  const char* method = webkit_uri_request_get_http_method(request);
+  CefRefPtr<CefRequest> req = new CefRefCounted<Request>(url, method ? method : "GET");
+  // The engine does not say which frame navigates. Once the main frame has
+  // committed and until it finishes, navigations the page starts by itself
+  // are its sub-frames' (redirects of the main frame come before the commit).
+  bool main = !(phase_ == kCommitted &&
+                webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
+                !gesture);
+  CefRefPtr<CefFrame> frame =
+      main ? GetMainFrame() : new CefRefCounted<FrameImpl>(this, false, -1, url);
+  if (handler->OnBeforeBrowse(this, frame, req, gesture,
+                              webkit_navigation_action_is_redirect(action))) {
+    Log("browser " + std::to_string(id_) + ": navigation refused: " + url);
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  return false;
+}
+
+// The view shows a requested address at once, before the navigation is
+// decided; the address is reported once a page commits, or, for changes
+// within a document, when no load follows.
+void BrowserImpl::OnUriChanged() {
+  AddRef();
+  g_idle_add(CheckAddress, this);
+}
+
+void BrowserImpl::ReportAddress() {
+  if (!view_ || phase_ != kIdle || webkit_web_view_is_loading(view_))
+    return;
+  ReportAddressNow();
+}
+
+void BrowserImpl::ReportAddressNow() {
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string u = uri ? uri : "";
+  {
+    std::lock_guard lock(url_mutex_);
+    if (u == url_)
+      return;
+    url_ = u;
+  }
+  if (auto display = client_->GetDisplayHandler())
+    display->OnAddressChange(this, GetMainFrame(), FromUtf8(u));
+}
+
+void BrowserImpl::OnPopup(void* a) {
+  auto* action = static_cast<WebKitNavigationAction*>(a);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* name = webkit_navigation_action_get_frame_name(action);
+  if (auto life = client_->GetLifeSpanHandler())
+    life->OnBeforePopup(this, GetMainFrame(), FromUtf8(webkit_uri_request_get_uri(request)),
+                        FromUtf8(name), webkit_navigation_action_is_user_gesture(action));
+}
+
+// The host window went away and took the plug with it: the browser is closed.
+void BrowserImpl::OnPlugDestroyed() {
+  if (closed_)
+    return;
+  closed_ = true;
+  CefRefPtr<BrowserImpl> keep = this;
+  if (view_)
+    g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(plug_, this);
+  g_signal_handlers_disconnect_by_data(RuntimeWebContext(), this);
+  if (auto life = client_->GetLifeSpanHandler())
+    life->OnBeforeClose(this);
+  plug_ = nullptr;
+  view_ = nullptr;
+  plug_id_ = 0;
+  Browsers().erase(id_);
+  Log("browser " + std::to_string(id_) + ": closed with its window");
+}
+
+void BrowserImpl::OnTitleChanged() {
+  if (auto display = client_->GetDisplayHandler())
+    display->OnTitleChange(this, FromUtf8(webkit_web_view_get_title(view_)));
+}
+
+bool BrowserImpl::OnScriptDialog(void* d) {
+  auto* dialog = static_cast<WebKitScriptDialog*>(d);
+  auto handler = client_->GetJSDialogHandler();
+  if (!handler)
+    return false;
+  WebKitScriptDialogType t = webkit_script_dialog_get_dialog_type(dialog);
+  if (t == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    CefRefPtr<CefJSDialogCallback> callback = new CefRefCounted<DialogCallback>(dialog);
+    return handler->OnBeforeUnloadDialog(this, FromUtf8(webkit_script_dialog_get_message(dialog)),
+                                         false, callback);
+  }
+  CefJSDialogType type = t == WEBKIT_SCRIPT_DIALOG_ALERT     ? JSDIALOGTYPE_ALERT
+                         : t == WEBKIT_SCRIPT_DIALOG_CONFIRM ? JSDIALOGTYPE_CONFIRM
+                                                             : JSDIALOGTYPE_PROMPT;
+  const char* prompt = t == WEBKIT_SCRIPT_DIALOG_PROMPT
+                           ? webkit_script_dialog_prompt_get_default_text(dialog)
+                           : "";
+  bool suppress = false;
+  CefRefPtr<CefJSDialogCallback> callback = new CefRefCounted<DialogCallback>(dialog);
+  std::string origin;
+  {
+    std::lock_guard lock(url_mutex_);
+    origin = url_;
+  }
+  bool handled = handler->OnJSDialog(this, FromUtf8(origin), type,
+                                     FromUtf8(webkit_script_dialog_get_message(dialog)),
+                                     FromUtf8(prompt), callback, suppress);
+  if (suppress) {
+    // Answered "cancel" at once; the script goes on.
+    callback->Continue(false, CefString());
+    return true;
+  }
+  return handled;
+}
+
+bool BrowserImpl::OnContextMenu(void* m, void* h) {
+  auto handler = client_->GetContextMenuHandler();
+  if (!handler)
+    return false;
+  auto* hit = static_cast<WebKitHitTestResult*>(h);
+  guint context = webkit_hit_test_result_get_context(hit);
+  int flags = CefContextMenuParams::CM_TYPEFLAG_PAGE;
+  if (context & WEBKIT_HIT_TEST_RESULT_CONTEXT_LINK)
+    flags |= CefContextMenuParams::CM_TYPEFLAG_LINK;
+  if (context & (WEBKIT_HIT_TEST_RESULT_CONTEXT_IMAGE | WEBKIT_HIT_TEST_RESULT_CONTEXT_MEDIA))
+    flags |= CefContextMenuParams::CM_TYPEFLAG_MEDIA;
+  if (context & WEBKIT_HIT_TEST_RESULT_CONTEXT_SELECTION)
+    flags |= CefContextMenuParams::CM_TYPEFLAG_SELECTION;
+  if (context & WEBKIT_HIT_TEST_RESULT_CONTEXT_EDITABLE)
+    flags |= CefContextMenuParams::CM_TYPEFLAG_EDITABLE;
+  const char* link = webkit_hit_test_result_get_link_uri(hit);
+  std::string page;
+  {
+    std::lock_guard lock(url_mutex_);
+    page = url_;
+  }
+  CefRefPtr<CefContextMenuParams> params =
+      new CefRefCounted<MenuParams>(flags, link ? link : "", page);
+  CefRefPtr<CefMenuModel> model = new CefRefCounted<MenuModel>(static_cast<WebKitContextMenu*>(m));
+  handler->OnBeforeContextMenu(this, GetMainFrame(), params, model);
+  if (model->GetCount() == 0)
+    return true;  // Nothing left to show.
+  return handler->RunContextMenu(this, GetMainFrame(), params, model);
+}
+
+bool BrowserImpl::OnFileChooser(void* r) {
+  auto handler = client_->GetDialogHandler();
+  if (!handler)
+    return false;
+  auto* request = static_cast<WebKitFileChooserRequest*>(r);
+  std::vector<CefString> filters;
+  if (const gchar* const* types = webkit_file_chooser_request_get_mime_types(request)) {
+    for (; *types; ++types)
+      filters.push_back(FromUtf8(*types));
+  }
+  auto mode = webkit_file_chooser_request_get_select_multiple(request)
+                  ? CefDialogHandler::FILE_DIALOG_OPEN_MULTIPLE
+                  : CefDialogHandler::FILE_DIALOG_OPEN;
+  CefRefPtr<CefFileDialogCallback> callback = new CefRefCounted<FileCallback>(request);
+  return handler->OnFileDialog(this, mode, CefString(), CefString(), filters, 0, callback);
+}
+
+void BrowserImpl::OnProcessTerminated(int reason) {
+  Log("browser " + std::to_string(id_) + ": page process ended (" + std::to_string(reason) + ")");
+  loading_reported_ = false;
+  CefTerminationStatus status = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? TS_PROCESS_OOM
+                                : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API
+                                    ? TS_PROCESS_WAS_KILLED
+                                    : TS_PROCESS_CRASHED;
+  if (auto handler = client_->GetRequestHandler())
+    handler->OnRenderProcessTerminated(this, status);
+}
+
+bool BrowserImpl::OnUserMessage(void* m) {
+  auto* message = static_cast<WebKitUserMessage*>(m);
+  CefRefPtr<CefProcessMessage> msg =
+      CefProcessMessage::Create(FromUtf8(webkit_user_message_get_name(message)));
+  int64_t frame_id = 0;
+  if (!DecodeArguments(webkit_user_message_get_parameters(message), &frame_id,
+                       msg->GetArgumentList().get()))
+    return false;
+  CefRefPtr<CefFrame> frame =
+      frame_id == 0 ? GetMainFrame() : new CefRefCounted<FrameImpl>(this, false, frame_id, "");
+  return client_->OnProcessMessageReceived(this, frame, PID_RENDERER, msg);
+}
+
+void BrowserImpl::OnDownload(void* d) {
+  auto* download = static_cast<WebKitDownload*>(d);
+  if (webkit_download_get_web_view(download) != view_)
+    return;
+  auto* state = new DownloadState{this, new CefRefCounted<DownloadItem>(download)};
+  g_signal_connect(download, "decide-destination", G_CALLBACK(DecideDestination), state);
+  g_signal_connect(download, "received-data", G_CALLBACK(DownloadProgress), state);
+  g_signal_connect(download, "failed", G_CALLBACK(DownloadFailed), state);
+  g_signal_connect_data(download, "finished", G_CALLBACK(DownloadFinished), state,
+                        FreeDownloadState, GConnectFlags(0));
+}
+
+bool BrowserImpl::OnCloseRequest() {
+  auto life = client_->GetLifeSpanHandler();
+  if (life && life->DoClose(this))
+    return true;
+  Destroy();
+  return true;
+}
+
+// Runtime-wide ---------------------------------------------------------------
+
+void CreateBrowserNow(const CefWindowInfo& info, CefRefPtr<CefClient> client,
+                      const std::string& url) {
+  CefRefPtr<BrowserImpl> browser = new CefRefCounted<BrowserImpl>(NextBrowserId(), client);
+  Browsers()[browser->GetIdentifier()] = browser;
+  if (!browser->Create(info, url)) {
+    Log("browser: could not be created");
+    browser->Destroy();
+    return;
+  }
+  Log("browser " + std::to_string(browser->GetIdentifier()) + ": created");
+  if (auto life = client->GetLifeSpanHandler())
+    life->OnAfterCreated(browser.get());
+}
+
+void CloseAllBrowsersNow() {
+  while (!Browsers().empty())
+    CefRefPtr<BrowserImpl>(Browsers().begin()->second)->Destroy();
+}
+
+int OpenBrowserCount() { return static_cast<int>(Browsers().size()); }
+
+}  // namespace cef_runtime

@@ -1,0 +1,287 @@
+#include "browser/runtime/page_process.h"
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <map>
+
+#include "browser/runtime/message_codec.h"
+#include "browser/runtime/runtime_strings.h"
+#include "browser/runtime/v8_impl.h"
+
+namespace cef_runtime {
+namespace {
+
+class PageBrowser;
+
+// The engine deprecates its frame API for a later toolkit; this one has no
+// other way to reach a page's main frame.
+WebKitFrame* MainFrameOf(WebKitWebPage* page) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  return webkit_web_page_get_main_frame(page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+struct PageProcess {
+  WebKitWebExtension* extension = nullptr;
+  CefRefPtr<CefApp> app;
+  CefRefPtr<CefRenderProcessHandler> handler;
+  std::map<guint64, CefRefPtr<PageBrowser>> browsers;
+};
+
+PageProcess& Process() {
+  static auto* process = new PageProcess();
+  return *process;
+}
+
+class PageFrame : public CefFrame {
+ public:
+  PageFrame(PageBrowser* browser, WebKitFrame* frame);
+  ~PageFrame() override { g_object_unref(frame_); }
+  bool IsValid() override { return true; }
+  bool IsMain() override { return webkit_frame_is_main_frame(frame_); }
+  int64_t GetIdentifier() override {
+    return IsMain() ? 0 : static_cast<int64_t>(webkit_frame_get_id(frame_));
+  }
+  CefString GetURL() override { return FromUtf8(webkit_frame_get_uri(frame_)); }
+  CefRefPtr<CefBrowser> GetBrowser() override;
+  void LoadURL(const CefString& url) override {
+    JSCContext* ctx = webkit_frame_get_js_context(frame_);
+    JSCValue* location = jsc_context_evaluate(ctx, "window.location", -1);
+    JSCValue* href = jsc_value_new_string(ctx, ToUtf8(url).c_str());
+    jsc_value_object_set_property(location, "href", href);
+    g_object_unref(href);
+    g_object_unref(location);
+    g_object_unref(ctx);
+  }
+  void ExecuteJavaScript(const CefString& code, const CefString& url, int line) override {
+    JSCContext* ctx = webkit_frame_get_js_context(frame_);
+    std::string c = ToUtf8(code), u = ToUtf8(url);
+    JSCValue* r = jsc_context_evaluate_with_source_uri(ctx, c.c_str(), -1, u.c_str(),
+                                                       static_cast<guint>(line > 0 ? line : 1));
+    if (jsc_context_get_exception(ctx))
+      jsc_context_clear_exception(ctx);
+    g_clear_object(&r);
+    g_object_unref(ctx);
+  }
+  void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
+  CefRefPtr<CefV8Context> GetV8Context() override {
+    JSCContext* ctx = webkit_frame_get_js_context(frame_);
+    CefRefPtr<CefV8Context> r = FindContext(ctx).get();
+    g_object_unref(ctx);
+    return r;
+  }
+  WebKitFrame* frame() const { return frame_; }
+
+ private:
+  CefRefPtr<PageBrowser> browser_;
+  WebKitFrame* frame_;
+};
+
+// The page-process view of a browser: one web page. Its identifier is the
+// page's, the same number the browser process gives the view.
+class PageBrowser : public CefBrowser {
+ public:
+  explicit PageBrowser(WebKitWebPage* page) : page_(page) {}
+  CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+  int GetIdentifier() override { return static_cast<int>(id_); }
+  bool IsSame(CefRefPtr<CefBrowser> that) override {
+    return that && that->GetIdentifier() == GetIdentifier();
+  }
+  bool CanGoBack() override { return false; }
+  bool CanGoForward() override { return false; }
+  void GoBack() override { Run("history.back()"); }
+  void GoForward() override { Run("history.forward()"); }
+  bool IsLoading() override { return false; }
+  void Reload() override { Run("location.reload()"); }
+  void StopLoad() override { Run("window.stop()"); }
+  CefRefPtr<CefFrame> GetMainFrame() override {
+    return page_ ? new CefRefCounted<PageFrame>(this, MainFrameOf(page_)) : nullptr;
+  }
+
+  WebKitWebPage* page() const { return page_; }
+  void set_id(guint64 id) { id_ = id; }
+  void PageGone() { page_ = nullptr; }
+  // Contexts by frame id (0: the main frame).
+  std::map<int64_t, CefRefPtr<V8ContextImpl>> contexts;
+  std::map<int64_t, CefRefPtr<CefFrame>> frames;
+
+ private:
+  void Run(const char* code) {
+    if (auto frame = GetMainFrame())
+      frame->ExecuteJavaScript(FromUtf8(code), CefString(), 1);
+  }
+  WebKitWebPage* page_;  // Not owned; cleared when the page goes.
+  guint64 id_ = 0;
+};
+
+PageFrame::PageFrame(PageBrowser* browser, WebKitFrame* frame)
+    : browser_(browser), frame_(WEBKIT_FRAME(g_object_ref(frame))) {}
+
+CefRefPtr<CefBrowser> PageFrame::GetBrowser() { return browser_.get(); }
+
+void PageFrame::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
+  if (target != PID_BROWSER || !message || !browser_->page())
+    return;
+  GVariant* params = EncodeArguments(GetIdentifier(), *message->GetArgumentList());
+  WebKitUserMessage* m = webkit_user_message_new(ToUtf8(message->GetName()).c_str(), params);
+  webkit_web_page_send_message_to_view(browser_->page(), m, nullptr, nullptr, nullptr);
+}
+
+class FocusedNode : public CefDOMNode {
+ public:
+  FocusedNode(bool editable, std::string tag) : editable_(editable), tag_(std::move(tag)) {}
+  bool IsEditable() override { return editable_; }
+  CefString GetElementTagName() override { return FromUtf8(tag_); }
+
+ private:
+  bool editable_;
+  std::string tag_;
+};
+
+struct FocusWatch {
+  CefRefPtr<PageBrowser> browser;
+  CefRefPtr<CefFrame> frame;
+};
+
+// Called by the page's focus listeners: (editable, tag name), or () when
+// focus left every element.
+JSCValue* FocusChanged(GPtrArray* args, gpointer data) {
+  auto* watch = static_cast<FocusWatch*>(data);
+  JSCContext* ctx = jsc_context_get_current();
+  CefRefPtr<CefDOMNode> node;
+  if (args->len >= 2) {
+    char* tag = jsc_value_to_string(static_cast<JSCValue*>(args->pdata[1]));
+    node = new CefRefCounted<FocusedNode>(jsc_value_to_boolean(static_cast<JSCValue*>(args->pdata[0])),
+                                          tag ? tag : "");
+    g_free(tag);
+  }
+  if (auto& handler = Process().handler)
+    handler->OnFocusedNodeChanged(watch->browser.get(), watch->frame, node);
+  return jsc_value_new_undefined(ctx);
+}
+
+void FreeFocusWatch(gpointer data) { delete static_cast<FocusWatch*>(data); }
+
+constexpr char kFocusScript[] = R"((function (report) {
+  document.addEventListener("focusin", function (e) {
+    var t = e.target;
+    var tag = t && t.tagName ? t.tagName : "";
+    var editable = !!t && (t.isContentEditable ||
+        ((tag === "INPUT" || tag === "TEXTAREA") && !t.readOnly && !t.disabled));
+    report(editable, tag);
+  }, true);
+  document.addEventListener("focusout", function () { report(); }, true);
+}))";
+
+void WatchFocus(JSCContext* ctx, PageBrowser* browser, CefRefPtr<CefFrame> frame) {
+  JSCValue* install = jsc_context_evaluate(ctx, kFocusScript, -1);
+  JSCValue* report = jsc_value_new_function_variadic(
+      ctx, nullptr, G_CALLBACK(FocusChanged), new FocusWatch{browser, frame}, FreeFocusWatch,
+      JSC_TYPE_VALUE);
+  JSCValue* r = jsc_value_function_call(install, JSC_TYPE_VALUE, report, G_TYPE_NONE);
+  if (jsc_context_get_exception(ctx))
+    jsc_context_clear_exception(ctx);
+  g_clear_object(&r);
+  g_object_unref(report);
+  g_object_unref(install);
+}
+
+void ReleaseContext(PageBrowser* browser, int64_t frame_id) {
+  auto it = browser->contexts.find(frame_id);
+  if (it == browser->contexts.end())
+    return;
+  CefRefPtr<V8ContextImpl> old = it->second;
+  browser->contexts.erase(it);
+  if (auto& handler = Process().handler)
+    handler->OnContextReleased(browser, old->GetFrame(), old.get());
+  UnregisterContext(old);
+}
+
+void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                         gpointer) {
+  auto it = Process().browsers.find(webkit_web_page_get_id(page));
+  if (it == Process().browsers.end())
+    return;
+  PageBrowser* browser = it->second.get();
+  CefRefPtr<CefFrame> f = new CefRefCounted<PageFrame>(browser, frame);
+  int64_t id = f->GetIdentifier();
+  ReleaseContext(browser, id);
+  browser->frames[id] = f;
+  JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
+  CefRefPtr<V8ContextImpl> context = new CefRefCounted<V8ContextImpl>(ctx, browser, f);
+  g_object_unref(ctx);
+  RegisterContext(context);
+  browser->contexts[id] = context;
+  RunExtensions(context);
+  WatchFocus(context->context(), browser, f);
+  if (auto& handler = Process().handler) {
+    ScopedCurrentContext scope(context);
+    handler->OnContextCreated(browser, f, context.get());
+  }
+}
+
+gboolean MessageFromView(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  auto it = Process().browsers.find(webkit_web_page_get_id(page));
+  auto& handler = Process().handler;
+  if (it == Process().browsers.end() || !handler)
+    return FALSE;
+  CefRefPtr<CefProcessMessage> msg =
+      CefProcessMessage::Create(FromUtf8(webkit_user_message_get_name(message)));
+  int64_t frame_id = 0;
+  if (!DecodeArguments(webkit_user_message_get_parameters(message), &frame_id,
+                       msg->GetArgumentList().get()))
+    return FALSE;
+  PageBrowser* browser = it->second.get();
+  CefRefPtr<CefFrame> frame;
+  if (auto f = browser->frames.find(frame_id); f != browser->frames.end())
+    frame = f->second;
+  else
+    frame = browser->GetMainFrame();
+  return handler->OnProcessMessageReceived(browser, frame, PID_BROWSER, msg);
+}
+
+void PageGone(gpointer id, GObject*) {
+  auto& browsers = Process().browsers;
+  auto it = browsers.find(GPOINTER_TO_SIZE(id));
+  if (it == browsers.end())
+    return;
+  CefRefPtr<PageBrowser> browser = it->second;
+  browsers.erase(it);
+  while (!browser->contexts.empty())
+    ReleaseContext(browser.get(), browser->contexts.begin()->first);
+  browser->frames.clear();
+  browser->PageGone();
+  if (auto& handler = Process().handler)
+    handler->OnBrowserDestroyed(browser.get());
+}
+
+void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  guint64 id = webkit_web_page_get_id(page);
+  CefRefPtr<PageBrowser> browser = new CefRefCounted<PageBrowser>(page);
+  browser->set_id(id);
+  Process().browsers[id] = browser;
+  g_object_weak_ref(G_OBJECT(page), PageGone, GSIZE_TO_POINTER(id));
+  g_signal_connect(page, "user-message-received", G_CALLBACK(MessageFromView), nullptr);
+  if (auto& handler = Process().handler)
+    handler->OnBrowserCreated(browser.get());
+}
+
+}  // namespace
+
+void RunPageProcess(WebKitWebExtension* extension, CefRefPtr<CefApp> app) {
+  PageProcess& p = Process();
+  p.extension = extension;
+  p.app = app;
+  if (app) {
+    app->OnBeforeCommandLineProcessing(L"renderer", CefCommandLine::CreateCommandLine());
+    p.handler = app->GetRenderProcessHandler();
+  }
+  if (p.handler)
+    p.handler->OnWebKitInitialized();
+  g_signal_connect(extension, "page-created", G_CALLBACK(PageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(WindowObjectCleared), nullptr);
+}
+
+}  // namespace cef_runtime
