@@ -141,9 +141,9 @@ TEST_F(SystemBrowserTest, LoginPopupOpensOutsideAndLoadsInPlace) {
 // The opener is still running (blocked on the record) when these checks run:
 // no thread of ours waits for it and it is no child of ours.
 TEST_F(SystemBrowserTest, OpenerLeavesNoThreadAndNoChild) {
-  ASSERT_EQ(ThreadCount(), 1);
+  const int threads = ThreadCount();
   EXPECT_TRUE(OpenInDefaultBrowser(L"http://x.test/popup"));
-  EXPECT_EQ(ThreadCount(), 1);
+  EXPECT_EQ(ThreadCount(), threads);
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
