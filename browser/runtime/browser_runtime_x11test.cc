@@ -49,7 +49,11 @@ class RecordingClient : public CefClient,
     }
     Record("created");
   }
-  void OnBeforeClose(CefRefPtr<CefBrowser>) override { Record("closed"); }
+  void OnBeforeClose(CefRefPtr<CefBrowser>) override {
+    Record("closed");
+    std::lock_guard lock(mutex_);
+    browser_ = nullptr;  // The browser holds its client: no cycle left behind.
+  }
   void OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url) override {
     Record("address " + Narrow(url));
   }
