@@ -300,6 +300,24 @@ TEST_F(BrowserRuntimeTest, KeysReachThePageThroughTheEmbedderFocus) {
   Close(client);
 }
 
+TEST_F(BrowserRuntimeTest, MovesAndResizesByItsWindowId) {
+  auto client = Open(Www("/"));
+  ASSERT_TRUE(WaitFor([&] { return client->Has("end 200"); })) << Dump(client.get());
+  CefWindowHandle plug = client->browser()->GetHost()->GetWindowHandle();
+  ASSERT_TRUE(platform::SetForeignWindowPos(plug, 20, 30, 150, 120, platform::SWP_NOZORDER));
+  // The page follows the new size.
+  ASSERT_TRUE(WaitFor([&] {
+    client->browser()->GetMainFrame()->ExecuteJavaScript(
+        L"document.title = 'size ' + innerWidth + 'x' + innerHeight", L"", 1);
+    return client->Has("title size 150x120");
+  })) << Dump(client.get());
+  XWindowAttributes attrs;
+  ASSERT_TRUE(XGetWindowAttributes(display(), static_cast<::Window>(plug), &attrs));
+  EXPECT_EQ(attrs.x, 20);
+  EXPECT_EQ(attrs.y, 30);
+  Close(client);
+}
+
 TEST_F(BrowserRuntimeTest, AKilledPageProcessIsReported) {
   auto client = Open(Www("/"));
   ASSERT_TRUE(WaitFor([&] { return client->Has("end 200"); })) << Dump(client.get());
