@@ -384,6 +384,7 @@ bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
                                        "settings", settings, nullptr));
   g_object_unref(settings);
   gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
+  gtk_widget_set_size_request(GTK_WIDGET(view_), 1, 1);
   if (info.bounds.width > 0 && info.bounds.height > 0)
     gtk_window_resize(GTK_WINDOW(plug_), info.bounds.width, info.bounds.height);
   g_signal_connect(view_, "load-changed", G_CALLBACK(LoadChanged), this);

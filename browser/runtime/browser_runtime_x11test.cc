@@ -49,7 +49,11 @@ class RecordingClient : public CefClient,
     }
     Record("created");
   }
-  void OnBeforeClose(CefRefPtr<CefBrowser>) override { Record("closed"); }
+  void OnBeforeClose(CefRefPtr<CefBrowser>) override {
+    Record("closed");
+    std::lock_guard lock(mutex_);
+    browser_ = nullptr;  // The browser holds its client: no cycle left behind.
+  }
   void OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url) override {
     Record("address " + Narrow(url));
   }
@@ -293,6 +297,24 @@ TEST_F(BrowserRuntimeTest, KeysReachThePageThroughTheEmbedderFocus) {
   EXPECT_TRUE(WaitFor([&] { return client->Has("title typed:dk"); })) << Dump(client.get());
   // The page-process library reported the editable focus.
   EXPECT_TRUE(client->Has("message FocusedNodeChanged true")) << Dump(client.get());
+  Close(client);
+}
+
+TEST_F(BrowserRuntimeTest, MovesAndResizesByItsWindowId) {
+  auto client = Open(Www("/"));
+  ASSERT_TRUE(WaitFor([&] { return client->Has("end 200"); })) << Dump(client.get());
+  CefWindowHandle plug = client->browser()->GetHost()->GetWindowHandle();
+  ASSERT_TRUE(platform::SetForeignWindowPos(plug, 20, 30, 150, 120, platform::SWP_NOZORDER));
+  // The page follows the new size.
+  ASSERT_TRUE(WaitFor([&] {
+    client->browser()->GetMainFrame()->ExecuteJavaScript(
+        L"document.title = 'size ' + innerWidth + 'x' + innerHeight", L"", 1);
+    return client->Has("title size 150x120");
+  })) << Dump(client.get());
+  XWindowAttributes attrs;
+  ASSERT_TRUE(XGetWindowAttributes(display(), static_cast<::Window>(plug), &attrs));
+  EXPECT_EQ(attrs.x, 20);
+  EXPECT_EQ(attrs.y, 30);
   Close(client);
 }
 

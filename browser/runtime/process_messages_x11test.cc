@@ -24,6 +24,10 @@ class EchoClient : public CefRefCounted<CefClient>,
     std::lock_guard lock(mutex_);
     browser_ = b;
   }
+  void OnBeforeClose(CefRefPtr<CefBrowser>) override {
+    std::lock_guard lock(mutex_);
+    browser_ = nullptr;  // The browser holds its client: no cycle left behind.
+  }
   void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override {
     std::lock_guard lock(mutex_);
     title_ = Narrow(title);

@@ -18,6 +18,12 @@
 #include "browser/runtime/runtime_strings.h"
 #include "tools/demo_portal/demo_portal.h"
 
+// What the toolkit and the engine keep for the life of the process (the
+// accessibility bus connection, the script engine's own tables).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libjavascriptcoregtk-4.1.so\n";
+}
+
 namespace cef_test {
 
 inline std::string Narrow(const CefString& s) { return cef_runtime::ToUtf8(s); }

@@ -40,7 +40,8 @@ struct Fetched {
 };
 
 Fetched Fetch(int port, const std::string& host, const std::string& path) {
-  SoupSession* session = soup_session_new();
+  // Direct: no proxy lookup (which may wait on a desktop bus that is not there).
+  SoupSession* session = soup_session_new_with_options("proxy-resolver", nullptr, nullptr);
   std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
   SoupMessage* msg = soup_message_new("GET", url.c_str());
   soup_message_headers_replace(soup_message_get_request_headers(msg), "Host", host.c_str());
