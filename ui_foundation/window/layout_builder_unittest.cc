@@ -238,6 +238,7 @@ TEST_F(LayoutBuilderTest, WindowAttributesApplyToANativeWindow) {
     EXPECT_EQ(window->RoundCornerSize(), (platform::SIZE{4, 5}));
     platform::RECT r = window->GetWindowRect();
     EXPECT_EQ(r.bottom - r.top, c.initial.cy);  // No root yet: resized at once.
+    root.reset();  // Its controls name the window.
     platform::DestroyWindow(window->GetHWND());
     delete window;
   }
