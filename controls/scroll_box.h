@@ -55,7 +55,7 @@ class ScrollableBox : public Box {
   // (horizontal, vertical); 0 for a missing bar or one without a range.
   platform::SIZE GetScrollPos() const;
   platform::SIZE GetScrollRange() const;
-  void SetScrollPos(platform::SIZE position);
+  virtual void SetScrollPos(platform::SIZE position);
   void SetScrollPosY(int64_t y);
   void SetScrollPosX(int64_t x);
   void LineUp(int delta = -1, bool animate = true);
@@ -105,8 +105,15 @@ class ScrollableBox : public Box {
   // Forgets the flow until the next layout (the list changed).
   void DropFlow();
   int LineStep(int unit, int delta) const;
+  int PageHeight() const;
+  int PageWidth() const;
 
  private:
+  // Fits |bar| (one of ours) to content of |required| pixels along it.
+  void FitBar(ScrollBar* bar, const platform::RECT& rect, int64_t required);
+  // The line-step animation of the vertical position.
+  void AnimateScrollY(int from, int to);
+
   std::unique_ptr<ScrollBar> vertical_;
   std::unique_ptr<ScrollBar> horizontal_;
   int vertical_unit_ = 30;

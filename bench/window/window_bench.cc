@@ -30,9 +30,20 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+double g_paint_ms = 0;
 
 class SampleForm : public ui::WindowImplBase {
  public:
+  // Time spent in WM_PAINT (layout, paint, present), for the breakdown.
+  double paint_ms = 0;
+  platform::LRESULT OnWindowMessage(platform::UINT message, platform::WPARAM wparam,
+                                    platform::LPARAM lparam) override {
+    if (message != platform::WM_PAINT) return WindowImplBase::OnWindowMessage(message, wparam, lparam);
+    const auto start = Clock::now();
+    const platform::LRESULT result = WindowImplBase::OnWindowMessage(message, wparam, lparam);
+    if (PresentCount() <= 1) paint_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return result;
+  }
   std::wstring WindowClassName() const override { return L"Duskmere_bench"; }
   std::wstring SkinFolder() override { return L"demo"; }
   std::wstring SkinFile() override { return L"demo.xml"; }
@@ -90,6 +101,7 @@ void BM_FirstFrameSkin(benchmark::State& state) {
     state.SkipWithError("no display or no sample skin");
     return;
   }
+  double create_ms = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     auto* form = new SampleForm();
@@ -98,9 +110,11 @@ void BM_FirstFrameSkin(benchmark::State& state) {
       state.SkipWithError("create failed");
       return;
     }
+    create_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     form->Show(true, false);
     const bool shown = PumpUntil([&] { return form->PresentCount() > 0; });
     const auto end = Clock::now();
+    g_paint_ms += form->paint_ms;
     platform::DestroyWindow(hwnd);  // The form deletes itself.
     Pump();
     if (!shown) {
@@ -109,6 +123,12 @@ void BM_FirstFrameSkin(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
+  // How much of it building the tree took (parse, controls, attributes).
+  state.counters["create_ms"] = benchmark::Counter(create_ms, benchmark::Counter::kAvgIterations);
+  // And the first paint itself (layout, paint, present); the rest is the display's round trips.
+  state.counters["first_paint_ms"] =
+      benchmark::Counter(g_paint_ms, benchmark::Counter::kAvgIterations);
+  g_paint_ms = 0;
 }
 BENCHMARK(BM_FirstFrameSkin)->Name("FirstFrame/skin")->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -7,10 +7,19 @@
 #include "controls/box.h"
 #include "controls/button.h"
 #include "controls/check_box.h"
+#include "controls/combo.h"
+#include "controls/list_box.h"
 #include "controls/control.h"
 #include "controls/label.h"
 #include "controls/layout.h"
 #include "controls/option.h"
+#include "controls/progress.h"
+#include "controls/rich_edit.h"
+#include "controls/scroll_box.h"
+#include "controls/tab_box.h"
+#include "controls/tree_view.h"
+#include "controls/virtual_list_box.h"
+#include "controls/scroll_bar.h"
 
 namespace ui {
 namespace {
@@ -20,6 +29,12 @@ using Maker = Control* (*)();
 template <typename T>
 Control* Make() {
   return new T();
+}
+
+// A list box (or a tab box) with the layout its element name asks for.
+template <typename T, typename L>
+Control* MakeWith() {
+  return new T(std::make_unique<L>());
 }
 
 const std::unordered_map<std::wstring, Maker>& Table() {
@@ -37,6 +52,22 @@ const std::unordered_map<std::wstring, Maker>& Table() {
       {L"OptionBox", &Make<OptionBox>},
       {L"CheckBox", &Make<CheckBox>},
       {L"CheckBoxBox", &Make<CheckBoxBox>},
+      {L"ScrollBar", &Make<ScrollBar>},
+      {L"Slider", &Make<Slider>},
+      {L"Progress", &Make<Progress>},
+      {L"CircleProgress", &Make<CircleProgress>},
+      {L"RichEdit", &Make<RichEdit>},
+      {L"TabBox", &MakeWith<TabBox, Layout>},
+      {L"ChildBox", &Make<ChildBox>},
+      {L"ListBox", &MakeWith<ListBox, Layout>},
+      {L"HListBox", &MakeWith<ListBox, HLayout>},
+      {L"VListBox", &MakeWith<ListBox, VLayout>},
+      {L"TileListBox", &MakeWith<ListBox, TileLayout>},
+      {L"VirtualListBox", &Make<VirtualListBox>},
+      {L"ListContainerElement", &Make<ListContainerElement>},
+      {L"TreeView", &Make<TreeView>},
+      {L"TreeNode", &Make<TreeNode>},
+      {L"Combo", &Make<Combo>},
   };
   return *table;
 }
@@ -56,7 +87,13 @@ bool IsButton(const Control* control) {
 bool IsControlButton(const Control* control) {
   return dynamic_cast<const Button*>(control) != nullptr;
 }
-bool IsRichEdit(const Control*) { return false; }
-bool WantsTab(const Control*) { return false; }
+bool IsRichEdit(const Control* control) {
+  return dynamic_cast<const RichEdit*>(control) != nullptr;
+}
+
+bool WantsTab(const Control* control) {
+  const auto* edit = dynamic_cast<const RichEdit*>(control);
+  return edit && edit->IsVisible() && edit->IsEnabled() && edit->IsWantTab();
+}
 
 }  // namespace ui

@@ -256,7 +256,6 @@ void Window::ForgetControl(Control* control) {
   if (key_ == control) key_ = nullptr;
   if (touch_ == control) touch_ = nullptr;
   if (pointer_ == control) pointer_ = nullptr;
-  if (root_ == control) root_ = nullptr;
   if (static_cast<Control*>(shadow_.box) == control) shadow_.box = nullptr;
   RemoveControlName(control);
 }

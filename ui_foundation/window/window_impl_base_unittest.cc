@@ -100,6 +100,26 @@ TEST_F(WindowImplBaseTest, NestedPaintsLeaveTheSurfaceAsTheyFoundIt) {
   EXPECT_EQ(p.pixels[80 * 200 + 150], 0xFF102030u);
 }
 
+TEST_F(WindowImplBaseTest, TabStaysInARichEditThatWantsIt) {
+  ASSERT_NE(Open("<Window shadowattached=\"false\" size=\"300,200\" caption=\"0,0,0,40\">"
+                 "<VBox><HBox height=\"40\"><RichEdit name=\"edit\" width=\"100\"/>"
+                 "<Button name=\"button\" width=\"100\" height=\"40\"/><Control/></HBox>"
+                 "<Control name=\"other\"/></VBox></Window>"),
+            nullptr);
+  Control* edit = form_->FindControlByName(L"edit");
+  edit->SetAttribute(L"wanttab", L"true");
+  form_->SetFocusControl(edit);
+  SendMessageW(form_->GetHWND(), WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(form_->FocusControl(), edit);
+  edit->SetAttribute(L"wanttab", L"false");
+  SendMessageW(form_->GetHWND(), WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_NE(form_->FocusControl(), edit);
+  // The caption does not drag over the edit or the button, only elsewhere.
+  EXPECT_EQ(HitTest(50, 20), HTCLIENT);
+  EXPECT_EQ(HitTest(150, 20), HTCLIENT);
+  EXPECT_EQ(HitTest(250, 20), HTCAPTION);
+}
+
 TEST_F(WindowImplBaseTest, WithoutCaptionNothingDrags) {
   ASSERT_NE(Open("<Window size=\"300,200\" shadowattached=\"false\"><VBox/></Window>"), nullptr);
   for (int y : {0, 10, 100, 199}) EXPECT_EQ(HitTest(150, y), HTCLIENT) << y;
