@@ -168,6 +168,12 @@ TEST(VirtualListBoxTest, MakesControlsForTheRowsInViewOnly) {
   // A click selects the row under the pointer, by its row index.
   host.Click(50, 30);  // Content y 100037: row 5001.
   EXPECT_EQ(l->GetCurSel(), 5001);
+  // Keys move by row index, scrolling the row into view.
+  l->SendEvent(kEventKeyDown, 0, 0, platform::VK_END);
+  EXPECT_EQ(l->GetCurSel(), 9999);
+  EXPECT_EQ(l->GetScrollPos().cy, l->GetScrollRange().cy);
+  l->SendEvent(kEventKeyDown, 0, 0, platform::VK_UP);
+  EXPECT_EQ(l->GetCurSel(), 9998);
   // Fewer rows: the range and the controls follow.
   provider.count_ = 3;
   l->Refresh();

@@ -150,76 +150,58 @@ platform::SIZE ScrollableBox::MeasureContent(platform::RECT rect) {
 }
 
 void ScrollableBox::FitVerticalBar(const platform::RECT& rect, int64_t required_height) {
-  if (!vertical_)
-    return;
-  const platform::RECT padding = layout_->GetPadding();
-  const int right = rect.right - bar_padding_.right;
-  const int top = rect.top + bar_padding_.top;
-  const int bottom = rect.bottom - bar_padding_.bottom;
-  const int64_t visible = (rect.bottom - rect.top) - padding.top - padding.bottom;
-  const int64_t overflow = required_height - visible;
-  if (overflow > 0 && vertical_->GetScrollRange() == 0) {
-    vertical_->SetScrollRange(overflow);
-    vertical_->SetScrollPos(0);
-    in_bar_processing_ = true;
-    SetPos(pos_);
-    in_bar_processing_ = false;
-    return;
-  }
-  if (vertical_->GetScrollRange() == 0)
-    return;
-  if (overflow > 0 || in_bar_processing_) {
-    vertical_->SetPos({right - vertical_->GetFixedWidth(), top, right, bottom});
-    if (vertical_->GetScrollRange() == overflow)
-      return;
-    const int64_t old_position = vertical_->GetScrollPos();
-    vertical_->SetScrollRange(std::llabs(overflow));
-    if (vertical_->GetScrollRange() == 0)
-      vertical_->SetScrollPos(0);
-    if (vertical_->GetScrollPos() >= old_position)
-      return;
-    SetPos(pos_);
-    return;
-  }
-  vertical_->SetScrollPos(0);
-  vertical_->SetScrollRange(0);
-  SetPos(pos_);
+  FitBar(vertical_.get(), rect, required_height);
 }
 
 void ScrollableBox::FitHorizontalBar(const platform::RECT& rect, int64_t required_width) {
-  if (!horizontal_)
+  FitBar(horizontal_.get(), rect, required_width);
+}
+
+void ScrollableBox::FitBar(ScrollBar* bar, const platform::RECT& rect, int64_t required) {
+  if (!bar)
     return;
+  const bool vertical = bar == vertical_.get();
   const platform::RECT padding = layout_->GetPadding();
-  const int bottom = rect.bottom - bar_padding_.bottom;
-  const int left = rect.left + bar_padding_.left;
-  const int right = rect.right - bar_padding_.right;
-  const int64_t visible = (rect.right - rect.left) - padding.left - padding.right;
-  const int64_t overflow = required_width - visible;
-  if (overflow > 0 && horizontal_->GetScrollRange() == 0) {
-    horizontal_->SetScrollRange(overflow);
-    horizontal_->SetScrollPos(0);
+  // The bar's place: the right edge (vertical) or the bottom edge, less the
+  // bar padding.
+  platform::RECT place;
+  if (vertical) {
+    place = {rect.right - bar_padding_.right - bar->GetFixedWidth(), rect.top + bar_padding_.top,
+             rect.right - bar_padding_.right, rect.bottom - bar_padding_.bottom};
+  } else {
+    place = {rect.left + bar_padding_.left, rect.bottom - bar_padding_.bottom - bar->GetFixedHeight(),
+             rect.right - bar_padding_.right, rect.bottom - bar_padding_.bottom};
+  }
+  const int64_t visible = vertical ? (rect.bottom - rect.top) - padding.top - padding.bottom
+                                   : (rect.right - rect.left) - padding.left - padding.right;
+  const int64_t overflow = required - visible;
+  if (overflow > 0 && bar->GetScrollRange() == 0) {
+    // The bar appears and may take room from the content: lay out again.
+    bar->SetScrollRange(overflow);
+    bar->SetScrollPos(0);
     in_bar_processing_ = true;
     SetPos(pos_);
     in_bar_processing_ = false;
     return;
   }
-  if (horizontal_->GetScrollRange() == 0)
+  if (bar->GetScrollRange() == 0)
     return;
   if (overflow > 0 || in_bar_processing_) {
-    horizontal_->SetPos({left, bottom - horizontal_->GetFixedHeight(), right, bottom});
-    if (horizontal_->GetScrollRange() == overflow)
+    bar->SetPos(place);
+    if (bar->GetScrollRange() == overflow)
       return;
-    const int64_t old_position = horizontal_->GetScrollPos();
-    horizontal_->SetScrollRange(std::llabs(overflow));
-    if (horizontal_->GetScrollRange() == 0)
-      horizontal_->SetScrollPos(0);
-    if (horizontal_->GetScrollPos() >= old_position)
+    const int64_t old_position = bar->GetScrollPos();
+    bar->SetScrollRange(std::llabs(overflow));
+    if (bar->GetScrollRange() == 0)
+      bar->SetScrollPos(0);
+    if (bar->GetScrollPos() >= old_position)
       return;
     SetPos(pos_);
     return;
   }
-  horizontal_->SetScrollPos(0);
-  horizontal_->SetScrollRange(0);
+  // The content fits: no range, which hides the bar.
+  bar->SetScrollPos(0);
+  bar->SetScrollRange(0);
   SetPos(pos_);
 }
 
@@ -408,14 +390,7 @@ void ScrollableBox::LineUp(int delta, bool animate) {
   int target = p.cy - step;
   if (scroll_animation_.IsPlaying() && scroll_animation_.GetEndValue() <= p.cy)
     target = scroll_animation_.GetEndValue() - step;
-  scroll_animation_.Init();
-  scroll_animation_.SetStartValue(p.cy);
-  scroll_animation_.SetEndValue(target);
-  scroll_animation_.SetSpeedUpRatio(0);
-  scroll_animation_.SetSpeedDownRatio(0.5);
-  scroll_animation_.SetDecelerationFactor(-0.012);
-  scroll_animation_.SetCallback(MakeWeakCallback([this](int value) { SetScrollPosY(value); }));
-  scroll_animation_.Start();
+  AnimateScrollY(p.cy, target);
 }
 
 void ScrollableBox::LineDown(int delta, bool animate) {
@@ -430,9 +405,15 @@ void ScrollableBox::LineDown(int delta, bool animate) {
   int target = p.cy + step;
   if (scroll_animation_.IsPlaying() && scroll_animation_.GetEndValue() >= p.cy)
     target = scroll_animation_.GetEndValue() + step;
+  AnimateScrollY(p.cy, target);
+}
+
+void ScrollableBox::AnimateScrollY(int from, int to) {
+  // Full speed at once, easing out over the second half; the player picks
+  // the time from the distance.
   scroll_animation_.Init();
-  scroll_animation_.SetStartValue(p.cy);
-  scroll_animation_.SetEndValue(target);
+  scroll_animation_.SetStartValue(from);
+  scroll_animation_.SetEndValue(to);
   scroll_animation_.SetSpeedUpRatio(0);
   scroll_animation_.SetSpeedDownRatio(0.5);
   scroll_animation_.SetDecelerationFactor(-0.012);
@@ -454,36 +435,37 @@ void ScrollableBox::LineRight(int delta) {
   SetScrollPos({std::max(p.cx + LineStep(horizontal_unit_, delta), 0), p.cy});
 }
 
-void ScrollableBox::PageUp() {
+int ScrollableBox::PageHeight() const {
   const platform::RECT padding = layout_->GetPadding();
   int page = pos_.bottom - pos_.top - padding.top - padding.bottom;
   if (horizontal_ && horizontal_->GetScrollRange() > 0)
     page -= horizontal_->GetFixedHeight();
+  return page;
+}
+
+int ScrollableBox::PageWidth() const {
+  const platform::RECT padding = layout_->GetPadding();
+  return pos_.right - pos_.left - padding.left - padding.right;
+}
+
+void ScrollableBox::PageUp() {
   const platform::SIZE p = GetScrollPos();
-  SetScrollPos({p.cx, p.cy - page});
+  SetScrollPos({p.cx, p.cy - PageHeight()});
 }
 
 void ScrollableBox::PageDown() {
-  const platform::RECT padding = layout_->GetPadding();
-  int page = pos_.bottom - pos_.top - padding.top - padding.bottom;
-  if (horizontal_ && horizontal_->GetScrollRange() > 0)
-    page -= horizontal_->GetFixedHeight();
   const platform::SIZE p = GetScrollPos();
-  SetScrollPos({p.cx, p.cy + page});
+  SetScrollPos({p.cx, p.cy + PageHeight()});
 }
 
 void ScrollableBox::PageLeft() {
-  const platform::RECT padding = layout_->GetPadding();
-  const int page = pos_.right - pos_.left - padding.left - padding.right;
   const platform::SIZE p = GetScrollPos();
-  SetScrollPos({std::max(p.cx - page, 0), p.cy});
+  SetScrollPos({std::max(p.cx - PageWidth(), 0), p.cy});
 }
 
 void ScrollableBox::PageRight() {
-  const platform::RECT padding = layout_->GetPadding();
-  const int page = pos_.right - pos_.left - padding.left - padding.right;
   const platform::SIZE p = GetScrollPos();
-  SetScrollPos({p.cx + page, p.cy});
+  SetScrollPos({p.cx + PageWidth(), p.cy});
 }
 
 void ScrollableBox::ScrollToTop() { SetScrollPos({GetScrollPos().cx, 0}); }

@@ -105,8 +105,15 @@ class ScrollableBox : public Box {
   // Forgets the flow until the next layout (the list changed).
   void DropFlow();
   int LineStep(int unit, int delta) const;
+  int PageHeight() const;
+  int PageWidth() const;
 
  private:
+  // Fits |bar| (one of ours) to content of |required| pixels along it.
+  void FitBar(ScrollBar* bar, const platform::RECT& rect, int64_t required);
+  // The line-step animation of the vertical position.
+  void AnimateScrollY(int from, int to);
+
   std::unique_ptr<ScrollBar> vertical_;
   std::unique_ptr<ScrollBar> horizontal_;
   int vertical_unit_ = 30;

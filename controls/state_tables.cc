@@ -40,11 +40,21 @@ void StateColorTable::Paint(IRenderContext* context, ControlState state) {
     context->FillColor(rect, SharedResources::TextColor(color), 255);
 }
 
+bool StateImages::IsEmpty() const {
+  for (const ImageRecord& record : images_) {
+    if (!record.image_string().empty())
+      return false;
+  }
+  return true;
+}
+
 bool StateImages::Paint(IRenderContext* context, ControlState state) {
+  if (IsEmpty())
+    return false;
   const bool hot_fade = owner_->GetAnimationSet().Find(AnimationKind::kHot) != nullptr;
   if (hot_fade && (state == ControlState::kNormal || state == ControlState::kHot)) {
-    ImageRecord& normal = images_[ControlState::kNormal];
-    ImageRecord& hot = images_[ControlState::kHot];
+    ImageRecord& normal = Get(ControlState::kNormal);
+    ImageRecord& hot = Get(ControlState::kHot);
     const int hot_alpha = owner_->GetHotAlpha();
     if (!normal.image_string().empty() && normal.image_string() == hot.image_string() &&
         normal.image_spec().corner == hot.image_spec().corner) {
@@ -72,27 +82,23 @@ bool StateImages::Paint(IRenderContext* context, ControlState state) {
   }
   if (state == ControlState::kDisabled && GetString(state).empty())
     state = ControlState::kNormal;
-  return owner_->DrawImage(context, &images_[state], std::wstring(), fade);
+  return owner_->DrawImage(context, &Get(state), std::wstring(), fade);
 }
 
 void StateImages::ClearPictures() {
-  for (auto& [state, record] : images_)
+  for (ImageRecord& record : images_)
     record.set_picture(nullptr);
 }
 
-StateImageTable::StateImageTable(Control* owner) {
-  for (StateImageKind kind : {StateImageKind::kBackground, StateImageKind::kFore,
-                              StateImageKind::kSelectedBackground, StateImageKind::kSelectedFore}) {
-    kinds_.emplace(kind, StateImages(owner));
-  }
-}
+StateImageTable::StateImageTable(Control* owner)
+    : kinds_{StateImages(owner), StateImages(owner), StateImages(owner), StateImages(owner)} {}
 
 void StateImageTable::SetImage(StateImageKind kind, ControlState state, const std::wstring& image) {
   Get(kind, state).SetImageString(image);
 }
 
 bool StateImageTable::HasHotImage() {
-  for (auto& [kind, images] : kinds_) {
+  for (StateImages& images : kinds_) {
     if (images.HasHotImage())
       return true;
   }
@@ -115,7 +121,7 @@ ImageRecord* StateImageTable::SizingImage() {
 }
 
 void StateImageTable::ClearPictures() {
-  for (auto& [kind, images] : kinds_)
+  for (StateImages& images : kinds_)
     images.ClearPictures();
 }
 

@@ -3,6 +3,7 @@
 #ifndef CONTROLS_STATE_TABLES_H_
 #define CONTROLS_STATE_TABLES_H_
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -46,23 +47,25 @@ class StateImages {
  public:
   explicit StateImages(Control* owner) : owner_(owner) {}
 
-  ImageRecord& Get(ControlState state) { return images_[state]; }
-  const std::wstring& GetString(ControlState state) { return images_[state].image_string(); }
-  bool HasHotImage() { return !images_[ControlState::kHot].image_spec().file.empty(); }
+  ImageRecord& Get(ControlState state) { return images_[static_cast<size_t>(state)]; }
+  const std::wstring& GetString(ControlState state) { return Get(state).image_string(); }
+  bool HasHotImage() { return !Get(ControlState::kHot).image_spec().file.empty(); }
+  // Whether any state has an image string (painting skips the kind if not).
+  bool IsEmpty() const;
   // False when nothing was drawn.
   bool Paint(IRenderContext* context, ControlState state);
   void ClearPictures();
 
  private:
   Control* owner_;
-  std::map<ControlState, ImageRecord> images_;
+  std::array<ImageRecord, 4> images_;
 };
 
 class StateImageTable {
  public:
   explicit StateImageTable(Control* owner);
 
-  StateImages& Of(StateImageKind kind) { return kinds_.at(kind); }
+  StateImages& Of(StateImageKind kind) { return kinds_[static_cast<size_t>(kind)]; }
   ImageRecord& Get(StateImageKind kind, ControlState state) { return Of(kind).Get(state); }
   void SetImage(StateImageKind kind, ControlState state, const std::wstring& image);
   bool HasHotImage();
@@ -73,7 +76,7 @@ class StateImageTable {
   void ClearPictures();
 
  private:
-  std::map<StateImageKind, StateImages> kinds_;
+  std::array<StateImages, 4> kinds_;
 };
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/family_attributes.h"
+#include "platform/window.h"
 #include "ui_foundation/shared_resources.h"
 #include "ui_foundation/window/window.h"
 
@@ -113,6 +114,28 @@ void VirtualListBox::SetScrollPos(platform::SIZE position) {
   ListBox::SetScrollPos(position);
   if (GetScrollPos().cy != old.cy)
     ArrangeElements();
+}
+
+void VirtualListBox::HandleEvent(EventArgs* args) {
+  if (args->type == kEventKeyDown && provider_) {
+    const int count = static_cast<int>(provider_->GetElementCount());
+    int next = -2;
+    switch (args->key_char) {
+      case platform::VK_UP:
+      case platform::VK_LEFT: next = std::max(current_ - 1, 0); break;
+      case platform::VK_DOWN:
+      case platform::VK_RIGHT: next = std::min(current_ + 1, count - 1); break;
+      case platform::VK_HOME: next = 0; break;
+      case platform::VK_END: next = count - 1; break;
+      default: break;
+    }
+    if (next != -2) {
+      if (count > 0)
+        SelectItem(next);
+      return;
+    }
+  }
+  ListBox::HandleEvent(args);
 }
 
 int VirtualListBox::RowOf(const Control* element) const {

@@ -43,6 +43,8 @@ class VirtualListBox : public ListBox {
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   void SetPos(platform::RECT rect) override;
   void SetScrollPos(platform::SIZE position) override;
+  // Up/Down/Home/End move the selection by row index.
+  void HandleEvent(EventArgs* args) override;
   int IndexOfItem(Control* item) const override;
   bool SelectItem(int index, bool trigger = true) override;
   void EnsureVisible(int index) override;

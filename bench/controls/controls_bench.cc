@@ -1,9 +1,8 @@
 // Headless; run bench/controls/controls_bench.
 //
 // Tree: a column of 50 rows, each row 7 cells (401 boxes), holding 300
-// labels of 20 to 40 characters and 300 buttons with nine-grid images.
-// FIXME: the label and button here are minimal local subclasses until the
-// label and button family lands.
+// labels of 20 to 40 characters and 300 buttons with nine-grid images (the
+// label and button of the family, with a SetPos counter on top).
 //
 // SurfaceMemcpy: copying one 1920 x 1080 surface; the reference.
 // LayoutAndPaint: the whole tree laid out afresh and painted into a
@@ -25,7 +24,9 @@
 #include <unistd.h>
 
 #include "controls/box.h"
+#include "controls/button.h"
 #include "controls/control.h"
+#include "controls/label.h"
 #include "platform/message_queue.h"
 #include "platform/rect.h"
 #include "platform/utf8.h"
@@ -58,22 +59,8 @@ class Counted : public Base {
   }
 };
 
-class BenchLabel : public Counted<ui::Control> {
- public:
-  explicit BenchLabel(std::wstring text) : text_(std::move(text)) {}
-  void PaintText(ui::IRenderContext* context) override {
-    context->DrawText(GetPos(), text_, 0xFF202020, L"",
-                      ui::DT_SINGLELINE | ui::DT_VCENTER | ui::DT_END_ELLIPSIS);
-  }
-
- private:
-  std::wstring text_;
-};
-
-class BenchButton : public Counted<ui::Control> {
- public:
-  void Activate() override {}
-};
+using BenchLabel = Counted<ui::Label>;
+using BenchButton = Counted<ui::Button>;
 
 class BenchWindow : public ui::Window {
  public:
@@ -86,6 +73,10 @@ struct Fixture {
     dir = mkdtemp(dir_template);
     ui::SharedResources::Initialize(platform::Utf8ToWide(dir) + L"/", nullptr, L"", L"");
     ui::SharedResources::RegisterTextColor(L"panel", L"#FFF0F0F0");
+    // Labels draw in the default text colour; unregistered it is transparent
+    // and no text would be drawn at all.
+    ui::SharedResources::RegisterTextColor(ui::SharedResources::DefaultTextColorName(),
+                                           L"#FF202020");
     std::vector<ui::test::Argb> pixels(32 * 32);
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x)
@@ -114,15 +105,16 @@ struct Fixture {
       if (k % 2 == 0) {
         std::wstring text = L"Label number " + std::to_wstring(k) + L" of the tree";
         text.resize(20 + k % 21, L'x');
-        auto label = std::make_unique<BenchLabel>(text);
-        label->ApplyAttributeText(L"height=\"10\"");
+        auto label = std::make_unique<BenchLabel>();
+        label->SetText(text);
+        label->ApplyAttributeText(L"width=\"stretch\" height=\"10\"");
         if (k == 300)
           deep_label = label.get();
         cell->Add(std::move(label));
       } else {
         auto button = std::make_unique<BenchButton>();
         button->ApplyAttributeText(
-            L"height=\"10\" normalimage=\"file='button.png' corner='4,4,4,4'\" "
+            L"width=\"stretch\" height=\"10\" normalimage=\"file='button.png' corner='4,4,4,4'\" "
             L"hotimage=\"file='button_hot.png' corner='4,4,4,4'\"");
         if (k == 301)
           hover_button = button.get();

@@ -7,6 +7,8 @@
 #include "controls/box.h"
 #include "controls/button.h"
 #include "controls/check_box.h"
+#include "controls/combo.h"
+#include "controls/list_box.h"
 #include "controls/control.h"
 #include "controls/label.h"
 #include "controls/layout.h"
@@ -14,6 +16,9 @@
 #include "controls/progress.h"
 #include "controls/rich_edit.h"
 #include "controls/scroll_box.h"
+#include "controls/tab_box.h"
+#include "controls/tree_view.h"
+#include "controls/virtual_list_box.h"
 #include "controls/scroll_bar.h"
 
 namespace ui {
@@ -26,11 +31,10 @@ Control* Make() {
   return new T();
 }
 
-// FIXME: the list boxes are scrollable boxes with their layout until the list
-// controls exist; then these rows make ListBox objects.
-template <typename L>
-Control* MakeScrollable() {
-  return new ScrollableBox(std::make_unique<L>());
+// A list box (or a tab box) with the layout its element name asks for.
+template <typename T, typename L>
+Control* MakeWith() {
+  return new T(std::make_unique<L>());
 }
 
 const std::unordered_map<std::wstring, Maker>& Table() {
@@ -53,10 +57,17 @@ const std::unordered_map<std::wstring, Maker>& Table() {
       {L"Progress", &Make<Progress>},
       {L"CircleProgress", &Make<CircleProgress>},
       {L"RichEdit", &Make<RichEdit>},
-      {L"ListBox", &MakeScrollable<Layout>},
-      {L"HListBox", &MakeScrollable<HLayout>},
-      {L"VListBox", &MakeScrollable<VLayout>},
-      {L"TileListBox", &MakeScrollable<TileLayout>},
+      {L"TabBox", &MakeWith<TabBox, Layout>},
+      {L"ChildBox", &Make<ChildBox>},
+      {L"ListBox", &MakeWith<ListBox, Layout>},
+      {L"HListBox", &MakeWith<ListBox, HLayout>},
+      {L"VListBox", &MakeWith<ListBox, VLayout>},
+      {L"TileListBox", &MakeWith<ListBox, TileLayout>},
+      {L"VirtualListBox", &Make<VirtualListBox>},
+      {L"ListContainerElement", &Make<ListContainerElement>},
+      {L"TreeView", &Make<TreeView>},
+      {L"TreeNode", &Make<TreeNode>},
+      {L"Combo", &Make<Combo>},
   };
   return *table;
 }

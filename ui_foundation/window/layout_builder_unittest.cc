@@ -148,7 +148,9 @@ TEST_F(LayoutBuilderTest, BuiltInNamesAreExact) {
                               L"LabelBox", L"Button", L"ButtonBox", L"Option", L"OptionBox",
                               L"CheckBox", L"CheckBoxBox", L"ScrollBar", L"Slider", L"Progress",
                               L"CircleProgress", L"RichEdit", L"ListBox", L"HListBox",
-                              L"VListBox", L"TileListBox"}) {
+                              L"VListBox", L"TileListBox", L"TabBox", L"ChildBox",
+                              L"VirtualListBox", L"ListContainerElement", L"TreeView",
+                              L"TreeNode", L"Combo"}) {
     std::unique_ptr<Control> c(LayoutBuilder::CreateBuiltInControl(name));
     EXPECT_NE(c, nullptr) << name;
   }
@@ -157,6 +159,9 @@ TEST_F(LayoutBuilderTest, BuiltInNamesAreExact) {
   }
   EXPECT_NE(dynamic_cast<HBox*>(std::unique_ptr<Control>(
                 LayoutBuilder::CreateBuiltInControl(L"HBox")).get()), nullptr);
+  std::unique_ptr<Control> list(LayoutBuilder::CreateBuiltInControl(L"VListBox"));
+  ASSERT_NE(dynamic_cast<Box*>(list.get()), nullptr);
+  EXPECT_NE(dynamic_cast<VLayout*>(static_cast<Box*>(list.get())->GetLayout()), nullptr);
 }
 
 TEST_F(LayoutBuilderTest, TargetBoxTakesTheFirstControlsAttributesAndChildren) {
@@ -238,6 +243,7 @@ TEST_F(LayoutBuilderTest, WindowAttributesApplyToANativeWindow) {
     EXPECT_EQ(window->RoundCornerSize(), (platform::SIZE{4, 5}));
     platform::RECT r = window->GetWindowRect();
     EXPECT_EQ(r.bottom - r.top, c.initial.cy);  // No root yet: resized at once.
+    root.reset();  // Its controls name the window.
     platform::DestroyWindow(window->GetHWND());
     delete window;
   }
