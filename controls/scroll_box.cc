@@ -266,7 +266,7 @@ void ScrollableBox::SetScrollPos(platform::SIZE position) {
   const platform::SIZE now = GetScrollPos();
   if (now.cx == old.cx && now.cy == old.cy)
     return;
-  LoadImagesNear(now, now.cy >= old.cy);
+  LoadImagesNear(now, old, now.cy >= old.cy);
   Invalidate();
   SendEvent(kEventScrollChange);
 }
@@ -316,14 +316,19 @@ std::pair<size_t, size_t> ScrollableBox::ChildrenMeeting(const platform::RECT& b
   return {static_cast<size_t>(first - flow_.begin()), static_cast<size_t>(last - flow_.begin())};
 }
 
-void ScrollableBox::LoadImagesNear(platform::SIZE scroll, bool down) {
-  const platform::POINT offset = render_offset_;
+platform::RECT ScrollableBox::ImageBand(platform::SIZE scroll) const {
   platform::RECT band = pos_;
-  platform::OffsetRect(&band, scroll.cx + offset.x, scroll.cy + offset.y);
+  platform::OffsetRect(&band, scroll.cx + render_offset_.x, scroll.cy + render_offset_.y);
   band.top -= kImageBand;
   band.bottom += kImageBand;
-  const platform::RECT old_band = last_band_;
-  last_band_ = band;
+  return band;
+}
+
+void ScrollableBox::LoadImagesNear(platform::SIZE scroll, platform::SIZE previous, bool down) {
+  const platform::RECT band = ImageBand(scroll);
+  // Children holding pictures lie in the band of the previous position: the
+  // last pass dropped the others, and painting loads only what is in view.
+  const platform::RECT old_band = ImageBand(previous);
   auto visit = [&](Control* child) {
     if (!child->IsVisible() || child->IsFloat())
       return;
@@ -626,7 +631,7 @@ void ScrollableBox::PaintChildren(IRenderContext* context, const platform::RECT&
   const platform::SIZE scroll = GetScrollPos();
   if (g_first_paint) {
     g_first_paint = false;
-    LoadImagesNear(scroll, true);
+    LoadImagesNear(scroll, scroll, true);
   }
   const platform::RECT area = ContentArea();
   platform::RECT child_dirty;

@@ -96,9 +96,11 @@ class ScrollableBox : public Box {
  protected:
   // The padded area children are shown in.
   platform::RECT ContentArea() const;
-  // The picture pass for the view at |scroll| (vertical position y); scrolling
-  // down walks the list forwards, up backwards.
-  void LoadImagesNear(platform::SIZE scroll, bool down);
+  // The picture pass for the view moved from |previous| to |scroll|;
+  // scrolling down walks the list forwards, up backwards.
+  void LoadImagesNear(platform::SIZE scroll, platform::SIZE previous, bool down);
+  // The view at |scroll| widened by kImageBand above and below.
+  platform::RECT ImageBand(platform::SIZE scroll) const;
   // The index range [first, last) in flow_ of the children that meet |band|;
   // only while the children are in one flow.
   std::pair<size_t, size_t> ChildrenMeeting(const platform::RECT& band) const;
@@ -131,8 +133,6 @@ class ScrollableBox : public Box {
   bool flow_y_ = false;
   bool flow_x_ = false;
   std::vector<Control*> flow_;
-  // The picture band of the last picture pass.
-  platform::RECT last_band_{0, 0, 0, 0};
   size_t last_painted_ = 0;
 };
 

@@ -9,7 +9,9 @@
 #include "controls/family_test_support.h"
 #include "controls/label.h"
 #include "controls/test_clock.h"
+#include "platform/utf8.h"
 #include "gtest/gtest.h"
+#include "ui_foundation/test_image_writer.h"
 #include "ui_foundation/render/render_test_support.h"
 
 namespace ui {
@@ -203,6 +205,34 @@ TEST_F(ScrollBoxTest, PaintsOnlyTheRowsInView) {
   rows_[101]->SetVisible(false);
   box_->Paint(context.get(), {0, 0, 300, 200});
   EXPECT_LE(box_->last_painted_children(), 7u);
+}
+
+TEST_F(ScrollBoxTest, PicturesFarFromTheViewAreDroppedAndComeBack) {
+  const std::string file = ::testing::TempDir() + "family_row.png";
+  ASSERT_TRUE(test::WriteFile(file, test::EncodePng(4, 4, std::vector<test::Argb>(16, 0xFF808080))));
+  Build(200);
+  const std::wstring image = L"bkimage=\"file='" + platform::Utf8ToWide(file) + L"'\"";
+  for (Control* row : rows_)
+    row->ApplyAttributeText(image);
+  auto context = testing::MakeContext(300, 200);
+  box_->Paint(context.get(), {0, 0, 300, 200});  // Pictures load as rows paint.
+  Control* first = rows_[0];
+  ASSERT_NE(first->GetBkImageRecord()->picture(), nullptr);
+  // 900 down: row 0 lies beyond the 730-pixel band and lets go; the rows
+  // in the band take the picture from the cache, which the rows still
+  // holding it keep.
+  box_->SetScrollPos({0, 900});
+  EXPECT_EQ(first->GetBkImageRecord()->picture(), nullptr);
+  EXPECT_NE(rows_[40]->GetBkImageRecord()->picture(), nullptr);
+  // Back to the top: row 0 takes it from the cache again, rows past the
+  // band let go.
+  box_->SetScrollPos({0, 0});
+  EXPECT_NE(first->GetBkImageRecord()->picture(), nullptr);
+  EXPECT_EQ(rows_[40]->GetBkImageRecord()->picture(), nullptr);
+  // A long jump releases every picture near the top.
+  box_->SetScrollPos({0, 3000});
+  for (int i : {0, 10, 30})
+    EXPECT_EQ(rows_[i]->GetBkImageRecord()->picture(), nullptr) << i;
 }
 
 TEST(ScrollBarTest, StandAloneBarStepsByItsLineSize) {
