@@ -45,6 +45,7 @@ class InputX11Test : public X11Test {
   // waiting until the window shows `expected`; whoever runs the drag (the
   // window manager or the port) may start it a little after the press.
   bool Drag(HWND hwnd, POINT from, int dx, int dy, const RECT& expected) {
+    WaitFor(PointerFree, 3000);
     MoveTo(from.x, from.y);
     WaitFor([] { return true; });
     Button(1, true);

@@ -279,8 +279,21 @@ class X11Test : public ::testing::Test {
     XSync(display_, False);
   }
 
+  // Whether no client holds the pointer: a window manager still finishing a
+  // move or a focus change keeps it a little after the button went up, and a
+  // press meanwhile would be its, not the window's under the pointer.
+  static bool PointerFree() {
+    bool free = XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync,
+                             GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    if (free)
+      XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+    return free;
+  }
+
   // A click (press and release) at a screen point, after the pointer got there.
   void ClickAt(int x, int y, unsigned button = 1) {
+    WaitFor(PointerFree, 3000);
     MoveTo(x, y);
     WaitFor([] { return true; });
     Button(button, true);
