@@ -137,7 +137,7 @@ void DragTo(POINT p) {
   RECT r = drag.start_rect;
   LRESULT hit = drag.hit;
   if (hit == HTCAPTION) {
-    r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    OffsetRect(&r, dx, dy);
   } else {
     auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
     int min_w = mmi.ptMinTrackSize.x, max_w = mmi.ptMaxTrackSize.x;
