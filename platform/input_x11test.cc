@@ -45,10 +45,17 @@ class InputX11Test : public X11Test {
   // waiting until the window shows `expected`; whoever runs the drag (the
   // window manager or the port) may start it a little after the press.
   bool Drag(HWND hwnd, POINT from, int dx, int dy, const RECT& expected) {
-    MoveTo(from.x, from.y);
-    WaitFor([] { return true; });
-    Button(1, true);
-    WaitFor([&] { return Got(hwnd, WM_NCLBUTTONDOWN); });
+    // A window manager that keeps a press for itself now and then (as the
+    // first click on a window it has just moved) gets another one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      WaitFor(PointerFree, 3000);
+      MoveTo(from.x, from.y);
+      WaitFor([] { return true; });
+      Button(1, true);
+      if (WaitFor([&] { return Got(hwnd, WM_NCLBUTTONDOWN); }, 3000))
+        break;
+      Button(1, false);
+    }
     const int steps = 5;
     for (int i = 1; i <= steps; ++i) {
       MoveTo(from.x + dx * i / steps, from.y + dy * i / steps);

@@ -46,7 +46,7 @@ HMONITOR Pick(const RECT& area, DWORD flags) {
     return nullptr;
   if (flags == MONITOR_DEFAULTTOPRIMARY)
     return HandleOf(primary);
-  POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+  POINT centre = RectCentre(area);
   int64_t best_distance = -1;
   for (size_t i = 0; i < monitors.size(); ++i) {
     int64_t d = DistanceSquared(monitors[i].bounds, centre);

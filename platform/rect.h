@@ -67,6 +67,14 @@ inline bool UnionRect(RECT* out, const RECT& a, const RECT& b) {
 
 inline bool EqualRect(const RECT& a, const RECT& b) { return a == b; }
 
+// The middle of a rectangle (rounded towards its top left).
+inline POINT RectCentre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Where a `size` rectangle goes to be centred on `area`: its top left.
+inline POINT CentredOn(const RECT& area, SIZE size) {
+  return POINT{(area.left + area.right - size.cx) / 2, (area.top + area.bottom - size.cy) / 2};
+}
+
 }  // namespace platform
 
 #endif  // PLATFORM_RECT_H_

@@ -43,5 +43,14 @@ TEST(RectTest, PointsOnTheRightAndBottomEdgesAreOutside) {
   EXPECT_TRUE(IsRectEmpty(RECT{5, 5, 4, 9}));
 }
 
+// Centring keeps a bigger rectangle centred too, hanging over both sides alike,
+// and works left of and above the origin (monitors there).
+TEST(RectTest, CentringOnAnArea) {
+  EXPECT_EQ(RectCentre(RECT{200, 150, 800, 550}), (POINT{500, 350}));
+  EXPECT_EQ(CentredOn(RECT{200, 150, 800, 550}, SIZE{300, 100}), (POINT{350, 300}));
+  EXPECT_EQ(CentredOn(RECT{0, 0, 100, 100}, SIZE{300, 200}), (POINT{-100, -50}));
+  EXPECT_EQ(CentredOn(RECT{-1280, 0, 0, 800}, SIZE{280, 100}), (POINT{-780, 350}));
+}
+
 }  // namespace
 }  // namespace platform

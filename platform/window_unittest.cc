@@ -7,104 +7,13 @@
 
 #include "gtest/gtest.h"
 #include "platform/headless.h"
+#include "platform/window_test_support.h"
 
 namespace platform {
 namespace {
 
 using headless::MouseButton;
-
-// A visible top-level window whose procedure records messages and lets a test
-// answer some of them.
-class WindowTest : public ::testing::Test {
- protected:
-  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* self = reinterpret_cast<WindowTest*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (message == WM_NCCREATE) {
-      self = static_cast<WindowTest*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<intptr_t>(self));
-    }
-    if (self) {
-      self->log.push_back(MSG{hwnd, message, wparam, lparam, 0, {}});
-      if (self->answer) {
-        LRESULT result;
-        if (self->answer(hwnd, message, wparam, lparam, &result))
-          return result;
-      }
-    }
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  }
-
-  void SetUp() override {
-    static bool registered = [] {
-      WNDCLASSEXW wc;
-      wc.lpfnWndProc = Proc;
-      wc.style = CS_DBLCLKS;
-      wc.lpszClassName = L"WindowTest";
-      return RegisterClassExW(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-  }
-
-  void TearDown() override {
-    for (HWND hwnd : created)
-      DestroyWindow(hwnd);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
-
-  HWND Make(RECT r, DWORD style = WS_VISIBLE, DWORD ex_style = 0, HWND owner = nullptr) {
-    HWND hwnd = CreateWindowExW(ex_style, L"WindowTest", L"t", style, r.left, r.top,
-                                r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr, this);
-    created.push_back(hwnd);
-    return hwnd;
-  }
-
-  // Dispatches everything queued (input included), then forgets the log of it
-  // only if asked.
-  void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-
-  std::vector<UINT> Messages(HWND hwnd, std::initializer_list<UINT> kinds) {
-    std::vector<UINT> out;
-    for (const auto& m : log) {
-      if (m.hwnd != hwnd)
-        continue;
-      for (UINT k : kinds) {
-        if (m.message == k)
-          out.push_back(m.message);
-      }
-    }
-    return out;
-  }
-
-  const MSG* Last(UINT message) {
-    for (auto it = log.rbegin(); it != log.rend(); ++it) {
-      if (it->message == message)
-        return &*it;
-    }
-    return nullptr;
-  }
-
-  struct Logged {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
-  std::vector<MSG> log_msgs;
-  std::vector<MSG> dummy;
-  std::vector<HWND> created;
-  std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT*)> answer;
-
- public:
-  std::vector<MSG> log;
-};
+using windowtest::WindowTest;
 
 int X(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
 int Y(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
@@ -535,26 +444,6 @@ TEST_F(WindowTest, InputMethodCompositionReachesTheFocusWindowInOrder) {
   EXPECT_TRUE(Messages(hwnd, {WM_IME_STARTCOMPOSITION}).empty());
 }
 
-TEST_F(WindowTest, MessageBoxTooltipAndCursor) {
-  HWND hwnd = Make({0, 0, 100, 100});
-  EXPECT_EQ(MessageBoxW(hwnd, L"Failed", L"Duskmere", MB_OK), IDOK);
-  ASSERT_FALSE(headless::MessageBoxes().empty());
-  EXPECT_EQ(headless::MessageBoxes().back().text, L"Failed");
-  EXPECT_TRUE(IsWindowEnabled(hwnd)) << "enabled again once the box is dismissed";
-  EXPECT_EQ(GetFocus(), hwnd);
-  ShowTooltip(hwnd, L"Hello", {20, 30}, 200);
-  auto tip = headless::TooltipOf(hwnd);
-  EXPECT_TRUE(tip.visible);
-  EXPECT_EQ(tip.text, L"Hello");
-  EXPECT_EQ(tip.max_width, 200);
-  HideTooltip(hwnd);
-  EXPECT_FALSE(headless::TooltipOf(hwnd).visible);
-  EXPECT_NE(LoadCursorW(nullptr, IDC_HAND), nullptr);
-  EXPECT_EQ(LoadCursorW(nullptr, 12345), nullptr);
-  SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
-  EXPECT_EQ(SetCursor(LoadCursorW(nullptr, IDC_ARROW)), LoadCursorW(nullptr, IDC_IBEAM));
-}
-
 // Another thread's invalidation lands in the owner's queue under its lock: the
 // owner is woken, paints once the union of what was asked, clipped to its
 // client area, and nothing is lost while both threads work at once.
@@ -608,91 +497,6 @@ TEST_F(WindowTest, PostedMessagesCarryThePointerWhenTaken) {
   PostMessageW(hwnd, WM_USER, 0, 0);
   ASSERT_TRUE(PeekMessageW(&msg, hwnd, WM_USER, WM_USER, PM_REMOVE));
   EXPECT_EQ(msg.pt, (POINT{40, 50}));
-}
-
-// Each open box answers its own OK: the outer one answered while an inner one
-// is up is gone at once and returns as soon as the inner one has; the owner
-// takes no input until the last box is gone.
-TEST_F(WindowTest, NestedMessageBoxesEachAnswerTheirOwnOk) {
-  HWND hwnd = Make({100, 100, 500, 400});
-  Pump();
-  headless::AnswerMessageBoxesAtOnce(false);
-  size_t first = headless::MessageBoxes().size();
-  std::vector<std::string> events;
-  answer = [&](HWND h, UINT message, WPARAM, LPARAM, LRESULT* result) {
-    *result = 0;
-    if (message == WM_USER + 1) {
-      // The outer box: while it is up, the thread keeps dispatching.
-      PostMessageW(h, WM_USER + 2, 0, 0);
-      MessageBoxW(h, L"outer", L"t", MB_OK);
-      events.push_back("outer returned");
-      return true;
-    }
-    if (message == WM_USER + 2) {
-      PostMessageW(h, WM_USER + 3, 0, 0);
-      MessageBoxW(h, L"inner", L"t", MB_OK);
-      events.push_back("inner returned");
-      return true;
-    }
-    if (message == WM_USER + 3) {
-      auto boxes = headless::MessageBoxes();
-      events.push_back(boxes.size() == first + 2 && boxes[first].open && boxes[first + 1].open
-                           ? "both open"
-                           : "not both open");
-      EXPECT_FALSE(IsWindowEnabled(h));
-      EXPECT_TRUE(headless::AnswerMessageBox(first));  // OK on the outer box.
-      PostMessageW(h, WM_USER + 4, 0, 0);
-      return true;
-    }
-    if (message == WM_USER + 4) {
-      auto boxes = headless::MessageBoxes();
-      events.push_back(boxes[first].answered && boxes[first + 1].open ? "outer answered"
-                                                                       : "outer not answered");
-      EXPECT_FALSE(headless::AnswerMessageBox(first)) << "answered once";
-      EXPECT_TRUE(headless::AnswerMessageBox(first + 1));
-      return true;
-    }
-    return false;
-  };
-  PostMessageW(hwnd, WM_USER + 1, 0, 0);
-  Pump();
-  headless::AnswerMessageBoxesAtOnce(true);
-  EXPECT_EQ(events, (std::vector<std::string>{"both open", "outer answered", "inner returned",
-                                              "outer returned"}));
-  auto boxes = headless::MessageBoxes();
-  ASSERT_EQ(boxes.size(), first + 2);
-  EXPECT_FALSE(boxes[first].open);
-  EXPECT_FALSE(boxes[first + 1].open);
-  EXPECT_EQ(boxes[first].centre_on, (RECT{100, 100, 500, 400})) << "centred on its owner";
-  EXPECT_TRUE(IsWindowEnabled(hwnd));
-}
-
-// Tooltips stay on the work area of the monitor they are asked on.
-TEST_F(WindowTest, TooltipsAreKeptOnTheWorkArea) {
-  headless::SetMonitors({{{0, 0, 1280, 800}, {0, 0, 1280, 760}, true},
-                         {{1280, 0, 2560, 1024}, {1280, 0, 2560, 1024}, false}});
-  HWND hwnd = Make({0, 0, 100, 100});
-  struct Case {
-    POINT at;
-    int max_width;
-    RECT expected;
-  };
-  // "Hello": 5 x 7 + 10 = 45 wide, 16 + 10 = 26 tall.
-  const Case cases[] = {
-      {{20, 30}, 0, {20, 30, 65, 56}},
-      {{1260, 30}, 0, {1235, 30, 1280, 56}},   // right edge of the first monitor
-      {{20, 750}, 0, {20, 734, 65, 760}},      // above the panel
-      {{2550, 1020}, 0, {2515, 998, 2560, 1024}},
-      {{-50, -50}, 0, {0, 0, 45, 26}},         // off every monitor: the nearest
-      {{20, 30}, 31, {20, 30, 51, 72}},        // wrapped: 3 characters a line
-  };
-  for (const Case& c : cases) {
-    ShowTooltip(hwnd, L"Hello", c.at, c.max_width);
-    auto tip = headless::TooltipOf(hwnd);
-    EXPECT_TRUE(tip.visible);
-    EXPECT_EQ(tip.rect, c.expected) << c.at.x << "," << c.at.y;
-  }
-  headless::SetMonitors({{{0, 0, 1280, 800}, {0, 0, 1280, 760}, true}});
 }
 
 }  // namespace

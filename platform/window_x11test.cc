@@ -1,11 +1,8 @@
 // Windows on a real X server: what they present, where they are, how they stack.
 #include "platform/window.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -15,38 +12,15 @@
 
 // After everything else: X11's macros clash with names above.
 #include <X11/extensions/shape.h>
-#include <X11/keysym.h>
 
 namespace platform {
 namespace {
 
+using x11test::DarkPixels;
+using x11test::Grab;
 using x11test::X11Test;
 
 class WindowX11Test : public X11Test {};
-
-// Pixels of a window's rectangle as the screen shows it.
-std::vector<uint32_t> Grab(Display* display, ::Window xid) {
-  XWindowAttributes attrs;
-  if (!XGetWindowAttributes(display, xid, &attrs))
-    return {};
-  XImage* image = XGetImage(display, xid, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
-  if (!image)
-    return {};
-  std::vector<uint32_t> out;
-  for (int y = 0; y < attrs.height; ++y) {
-    for (int x = 0; x < attrs.width; ++x)
-      out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-  }
-  XDestroyImage(image);
-  return out;
-}
-
-int DarkPixels(const std::vector<uint32_t>& pixels) {
-  int n = 0;
-  for (uint32_t p : pixels)
-    n += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
-  return n;
-}
 
 // A viewable window whose top-left corner on the screen is `at`, at any depth
 // below the root (window managers reparent).
@@ -67,35 +41,6 @@ int DarkPixels(const std::vector<uint32_t>& pixels) {
       found = children[i];
     else
       found = FindWindowAt(display, children[i], at, depth + 1);
-  }
-  if (children)
-    XFree(children);
-  return found;
-}
-
-// A window whose _NET_WM_NAME is `name`, at any depth below the root.
-::Window FindWindowNamed(Display* display, ::Window parent, const char* name, int depth = 0) {
-  ::Window r, p, *children = nullptr;
-  unsigned n;
-  if (depth > 3 || !XQueryTree(display, parent, &r, &p, &children, &n))
-    return 0;
-  ::Window found = 0;
-  Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
-  for (unsigned i = 0; i < n && !found; ++i) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], net_wm_name, 0, 256, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) == Success &&
-        data) {
-      if (std::string(reinterpret_cast<char*>(data), count) == name)
-        found = children[i];
-    }
-    if (data)
-      XFree(data);
-    if (!found)
-      found = FindWindowNamed(display, children[i], name, depth + 1);
   }
   if (children)
     XFree(children);
@@ -491,119 +436,6 @@ TEST_F(WindowX11Test, TooltipShowsTextOfAnyScript) {
     return false;
   }));
   HideTooltip(hwnd);
-}
-
-TEST_F(WindowX11Test, MessageBoxIsModalCentredOnItsOwnerAndDismissedByOk) {
-  HWND owner = Make({200, 150, 800, 550}, 0xFF405060);
-  ShowAndWait(owner);
-  std::atomic<bool> returned{false};
-  std::atomic<bool> posted_during_box{false};
-  answer_ = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
-    if (message == WM_USER + 1)
-      posted_during_box = !returned.load();
-    return false;
-  };
-  struct Seen {
-    RECT box{};
-    RECT frame{};
-    int dark = 0;
-    bool found = false;
-  } seen;
-  std::thread user([&] {
-    // Another client, as the person in front of the screen.
-    Display* d = XOpenDisplay(nullptr);
-    ::Window box = 0;
-    for (int i = 0; i < 1000 && !box; ++i) {
-      box = FindWindowNamed(d, DefaultRootWindow(d), "\xe6\x8f\x90\xe7\xa4\xba Duskmere");
-      if (!box)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (box) {
-      seen.found = true;
-      XWindowAttributes attrs{};
-      for (int i = 0; i < 500; ++i) {
-        XGetWindowAttributes(d, box, &attrs);
-        seen.dark = attrs.map_state == IsViewable ? DarkPixels(Grab(d, box)) : 0;
-        if (seen.dark > 40)
-          break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      // Placed by us, then maybe again once a window manager framed it.
-      for (int i = 0; i < 200; ++i) {
-        XGetWindowAttributes(d, box, &attrs);
-        int x, y;
-        ::Window child;
-        XTranslateCoordinates(d, box, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-        seen.box = RECT{x, y, x + attrs.width, y + attrs.height};
-        // Under a window manager its frame is what gets centred.
-        Atom type;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, box, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                               AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
-            data && n == 4) {
-          auto* e = reinterpret_cast<long*>(data);
-          seen.frame = RECT{seen.box.left - static_cast<int>(e[0]), seen.box.top - static_cast<int>(e[2]),
-                            seen.box.right + static_cast<int>(e[1]), seen.box.bottom + static_cast<int>(e[3])};
-        } else {
-          seen.frame = seen.box;
-        }
-        if (data)
-          XFree(data);
-        if (std::abs((seen.frame.left + seen.frame.right) / 2 - 500) <= 1 &&
-            std::abs((seen.frame.top + seen.frame.bottom) / 2 - 350) <= 1)
-          break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      PostMessageW(owner, WM_USER + 1, 0, 0);
-      // The box stays up until the message got through (or a deadline passed).
-      for (int i = 0; i < 300 && !posted_during_box.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      // A click on the owner is dropped while the box is up.
-      XTestFakeMotionEvent(d, -1, 210, 500, CurrentTime);
-      XTestFakeButtonEvent(d, 1, True, CurrentTime);
-      XTestFakeButtonEvent(d, 1, False, CurrentTime);
-      // The OK button sits centred at the bottom.
-      XTestFakeMotionEvent(d, -1, (seen.box.left + seen.box.right) / 2, seen.box.bottom - 30,
-                           CurrentTime);
-      XTestFakeButtonEvent(d, 1, True, CurrentTime);
-      XTestFakeButtonEvent(d, 1, False, CurrentTime);
-      XSync(d, False);
-    }
-    if (!box) {
-      // Not found: dismiss it from the keyboard all the same, so the test ends.
-      for (int i = 0; i < 3; ++i) {
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, CurrentTime);
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, CurrentTime);
-        XSync(d, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-    }
-    XCloseDisplay(d);
-  });
-  int result = MessageBoxW(owner, L"\u6e38\u620f\u52a0\u8f7d\u5931\u8d25\uff0c\u8bf7\u91cd\u8bd5\u3002",
-                           L"\u63d0\u793a Duskmere", MB_OK);
-  returned = true;
-  user.join();
-  EXPECT_EQ(result, IDOK);
-  ASSERT_TRUE(seen.found);
-  EXPECT_GT(seen.dark, 40) << "text and button drawn";
-  EXPECT_NEAR((seen.frame.left + seen.frame.right) / 2, 500, 1);
-  EXPECT_NEAR((seen.frame.top + seen.frame.bottom) / 2, 350, 1);
-  EXPECT_TRUE(posted_during_box.load()) << "the thread's messages are dispatched meanwhile";
-  EXPECT_FALSE(Got(owner, WM_LBUTTONDOWN));
-  EXPECT_TRUE(IsWindowEnabled(owner));
-  EXPECT_EQ(GetFocus(), owner) << "the keyboard goes back to the owner";
-  EXPECT_TRUE(WaitFor([&] {
-    ::Window focus;
-    int revert;
-    XGetInputFocus(display(), &focus, &revert);
-    return focus == Xid(owner);
-  }));
-  // The owner takes clicks again.
-  ClickAt(210, 500);
-  EXPECT_TRUE(WaitFor([&] { return Got(owner, WM_LBUTTONUP); }));
 }
 
 }  // namespace

@@ -40,6 +40,59 @@ struct Logged {
 inline int LowWord(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
 inline int HighWord(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
 
+// Pixels of a window's rectangle as the screen shows it.
+inline std::vector<uint32_t> Grab(Display* display, ::Window xid) {
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(display, xid, &attrs))
+    return {};
+  XImage* image = XGetImage(display, xid, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+  if (!image)
+    return {};
+  std::vector<uint32_t> out;
+  for (int y = 0; y < attrs.height; ++y) {
+    for (int x = 0; x < attrs.width; ++x)
+      out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+inline int DarkPixels(const std::vector<uint32_t>& pixels) {
+  int n = 0;
+  for (uint32_t p : pixels)
+    n += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+  return n;
+}
+
+// A window whose _NET_WM_NAME is `name`, at any depth below the root.
+inline ::Window FindWindowNamed(Display* display, ::Window parent, const char* name, int depth = 0) {
+  ::Window r, p, *children = nullptr;
+  unsigned n;
+  if (depth > 3 || !XQueryTree(display, parent, &r, &p, &children, &n))
+    return 0;
+  ::Window found = 0;
+  Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  for (unsigned i = 0; i < n && !found; ++i) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], net_wm_name, 0, 256, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (std::string(reinterpret_cast<char*>(data), count) == name)
+        found = children[i];
+    }
+    if (data)
+      XFree(data);
+    if (!found)
+      found = FindWindowNamed(display, children[i], name, depth + 1);
+  }
+  if (children)
+    XFree(children);
+  return found;
+}
+
 class X11Test : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
@@ -226,8 +279,21 @@ class X11Test : public ::testing::Test {
     XSync(display_, False);
   }
 
+  // Whether no client holds the pointer: a window manager still finishing a
+  // move or a focus change keeps it a little after the button went up, and a
+  // press meanwhile would be its, not the window's under the pointer.
+  static bool PointerFree() {
+    bool free = XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync,
+                             GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    if (free)
+      XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+    return free;
+  }
+
   // A click (press and release) at a screen point, after the pointer got there.
   void ClickAt(int x, int y, unsigned button = 1) {
+    WaitFor(PointerFree, 3000);
     MoveTo(x, y);
     WaitFor([] { return true; });
     Button(button, true);

@@ -136,9 +136,8 @@ int X11Backend::OpenMessageBox(Window* owner, const std::wstring& text,
   FrameRect(&box->picture, RECT{0, 0, width, height}, kEdge);
   box->is_box = true;
   box->centre_on = centre_on;
-  int x = (centre_on.left + centre_on.right - width) / 2;
-  int y = (centre_on.top + centre_on.bottom - height) / 2;
-  ::Window xid = MakeTextWindow(std::move(box), x, y, false);
+  POINT at = CentredOn(centre_on, SIZE{width, height});
+  ::Window xid = MakeTextWindow(std::move(box), at.x, at.y, false);
   SetName(xid, caption);
   Atom protocols = wm_delete_;
   XSetWMProtocols(display_, xid, &protocols, 1);
@@ -151,7 +150,7 @@ int X11Backend::OpenMessageBox(Window* owner, const std::wstring& text,
   if (owner && owner->native)
     XSetTransientForHint(display_, xid, Of(owner)->xid.get());
   XMapRaised(display_, xid);
-  XMoveWindow(display_, xid, x, y);
+  XMoveWindow(display_, xid, at.x, at.y);
   XFlush(display_);
   int id = next_box_++;
   boxes_[id] = xid;
@@ -183,8 +182,8 @@ void X11Backend::CentreBoxInFrame(TextWindow* box) {
   const long* extents = frame.longs();
   int width = box->picture.width + static_cast<int>(extents[0] + extents[1]);
   int height = box->picture.height + static_cast<int>(extents[2] + extents[3]);
-  const RECT& a = box->centre_on;
-  XMoveWindow(display_, xid, (a.left + a.right - width) / 2, (a.top + a.bottom - height) / 2);
+  POINT at = CentredOn(box->centre_on, SIZE{width, height});
+  XMoveWindow(display_, xid, at.x, at.y);
   XFlush(display_);
 }
 
