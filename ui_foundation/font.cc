@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/utf8.h"
-#include "ui_foundation/render/c_handles.h"
 #include "ui_foundation/render/cairo_internal.h"
+#include "ui_foundation/render/pango_handles.h"
 #include "ui_foundation/render/pango_setup.h"
 
 namespace ui {
@@ -52,7 +52,7 @@ FontEntry::FontEntry(const std::wstring& face_name, int font_size, bool is_bold,
                                    italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
 
   GObjectPtr<PangoContext> context(NewTextContext());
-  OwnedFontMetrics m(pango_context_get_metrics(context.get(), description,
+  PangoFontMetricsPtr m(pango_context_get_metrics(context.get(), description,
                                                pango_language_from_string("en")));
   metrics.tmAscent = PangoToPixels(pango_font_metrics_get_ascent(m.get()));
   metrics.tmDescent = PangoToPixels(pango_font_metrics_get_descent(m.get()));
@@ -77,7 +77,7 @@ std::wstring ResolvedFace(const FontEntry& font) {
   GObjectPtr<PangoFont> loaded(pango_context_load_font(context.get(), font.description));
   std::wstring family;
   if (loaded) {
-    OwnedFontDescription actual(pango_font_describe(loaded.get()));
+    PangoFontDescriptionPtr actual(pango_font_describe(loaded.get()));
     if (const char* name = pango_font_description_get_family(actual.get())) {
       glong length = 0;
       GFreePtr<gunichar> wide(g_utf8_to_ucs4(name, -1, nullptr, &length, nullptr));

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "ui_foundation/render/brush_cairo.h"
-#include "ui_foundation/render/c_handles.h"
 #include "ui_foundation/render/cairo_bitmap.h"
 #include "ui_foundation/render/cairo_clip.h"
+#include "ui_foundation/render/cairo_handles.h"
 #include "ui_foundation/render/cairo_internal.h"
 #include "ui_foundation/render/cairo_shapes.h"
 #include "ui_foundation/render/path_cairo.h"
@@ -19,9 +19,9 @@ namespace ui {
 namespace {
 
 // A new surface holding the |width| x |height| area of |surface| at |x|, |y|.
-OwnedCairoSurface CopyOfArea(cairo_surface_t* surface, int x, int y, int width, int height) {
-  OwnedCairoSurface copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-  OwnedCairo cr(cairo_create(copy.get()));
+CairoSurfacePtr CopyOfArea(cairo_surface_t* surface, int x, int y, int width, int height) {
+  CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  CairoPtr cr(cairo_create(copy.get()));
   cairo_set_source_surface(cr.get(), surface, -x, -y);
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr.get());
@@ -196,7 +196,7 @@ bool RenderContext_Cairo::CopyFrom(int x, int y, int width, int height, HDC sour
     return true;
   cairo_surface_t* surface = source->bitmap->surface;
   // Cairo cannot read and write one surface in one operation.
-  OwnedCairoSurface snapshot;
+  CairoSurfacePtr snapshot;
   if (source == dc_.get())
     snapshot = CopyOfArea(surface, left, top, right - left, bottom - top);
   cairo_t* cr = dc_->cr.get();
@@ -229,7 +229,7 @@ bool RenderContext_Cairo::BlendFrom(int x, int y, int width, int height, HDC sou
     return false;
   }
   cairo_surface_t* surface = source->bitmap->surface;
-  OwnedCairoSurface snapshot;
+  CairoSurfacePtr snapshot;
   if (source == dc_.get())
     snapshot = CopyOfArea(surface, sx, sy, source_width, source_height);
   cairo_t* cr = dc_->cr.get();
