@@ -6,6 +6,7 @@
 
 #include "platform/utf8.h"
 #include "ui_foundation/render/cairo_internal.h"
+#include "ui_foundation/render/pango_handles.h"
 #include "ui_foundation/render/pango_setup.h"
 
 namespace ui {
@@ -22,12 +23,11 @@ int PangoToPixels(int units) {
 
 int TextWidth(PangoContext* context, PangoFontDescription* description,
               const char* text) {
-  PangoLayout* layout = pango_layout_new(context);
-  pango_layout_set_font_description(layout, description);
-  pango_layout_set_text(layout, text, -1);
+  GObjectPtr<PangoLayout> layout(pango_layout_new(context));
+  pango_layout_set_font_description(layout.get(), description);
+  pango_layout_set_text(layout.get(), text, -1);
   PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
   return PangoToPixels(logical.width);
 }
 
@@ -51,22 +51,21 @@ FontEntry::FontEntry(const std::wstring& face_name, int font_size, bool is_bold,
   pango_font_description_set_style(description,
                                    italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
 
-  PangoContext* context = NewTextContext();
-  PangoFontMetrics* m =
-      pango_context_get_metrics(context, description, pango_language_from_string("en"));
-  metrics.tmAscent = PangoToPixels(pango_font_metrics_get_ascent(m));
-  metrics.tmDescent = PangoToPixels(pango_font_metrics_get_descent(m));
+  GObjectPtr<PangoContext> context(NewTextContext());
+  PangoFontMetricsPtr m(pango_context_get_metrics(context.get(), description,
+                                               pango_language_from_string("en")));
+  metrics.tmAscent = PangoToPixels(pango_font_metrics_get_ascent(m.get()));
+  metrics.tmDescent = PangoToPixels(pango_font_metrics_get_descent(m.get()));
   metrics.tmHeight = metrics.tmAscent + metrics.tmDescent;
   metrics.tmInternalLeading =
       std::max(0, metrics.tmHeight - (size > 0 ? size : kFallbackSize));
   metrics.tmExternalLeading =
-      std::max(0, PangoToPixels(pango_font_metrics_get_height(m)) - metrics.tmHeight);
-  metrics.tmAveCharWidth = PangoToPixels(pango_font_metrics_get_approximate_char_width(m));
-  pango_font_metrics_unref(m);
-  metrics.tmMaxCharWidth =
-      std::max({TextWidth(context, description, "W"), TextWidth(context, description, "测"),
-                metrics.tmAveCharWidth});
-  g_object_unref(context);
+      std::max(0, PangoToPixels(pango_font_metrics_get_height(m.get())) - metrics.tmHeight);
+  metrics.tmAveCharWidth =
+      PangoToPixels(pango_font_metrics_get_approximate_char_width(m.get()));
+  metrics.tmMaxCharWidth = std::max({TextWidth(context.get(), description, "W"),
+                                     TextWidth(context.get(), description, "测"),
+                                     metrics.tmAveCharWidth});
 }
 
 FontEntry::~FontEntry() {
@@ -74,35 +73,28 @@ FontEntry::~FontEntry() {
 }
 
 std::wstring ResolvedFace(const FontEntry& font) {
-  PangoContext* context = NewTextContext();
-  PangoFont* loaded = pango_context_load_font(context, font.description);
+  GObjectPtr<PangoContext> context(NewTextContext());
+  GObjectPtr<PangoFont> loaded(pango_context_load_font(context.get(), font.description));
   std::wstring family;
   if (loaded) {
-    PangoFontDescription* actual = pango_font_describe(loaded);
-    if (const char* name = pango_font_description_get_family(actual)) {
+    PangoFontDescriptionPtr actual(pango_font_describe(loaded.get()));
+    if (const char* name = pango_font_description_get_family(actual.get())) {
       glong length = 0;
-      gunichar* wide = g_utf8_to_ucs4(name, -1, nullptr, &length, nullptr);
+      GFreePtr<gunichar> wide(g_utf8_to_ucs4(name, -1, nullptr, &length, nullptr));
       if (wide)
-        family.assign(wide, wide + length);
-      g_free(wide);
+        family.assign(wide.get(), wide.get() + length);
     }
-    pango_font_description_free(actual);
-    g_object_unref(loaded);
   }
-  g_object_unref(context);
   return family;
 }
 
 int MissingGlyphs(const FontEntry& font, const std::wstring& text) {
-  PangoContext* context = NewTextContext();
-  PangoLayout* layout = pango_layout_new(context);
-  pango_layout_set_font_description(layout, font.description);
+  GObjectPtr<PangoContext> context(NewTextContext());
+  GObjectPtr<PangoLayout> layout(pango_layout_new(context.get()));
+  pango_layout_set_font_description(layout.get(), font.description);
   const std::string utf8 = platform::WideToUtf8(text);
-  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-  const int missing = pango_layout_get_unknown_glyphs_count(layout);
-  g_object_unref(layout);
-  g_object_unref(context);
-  return missing;
+  pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
+  return pango_layout_get_unknown_glyphs_count(layout.get());
 }
 
 const FontEntry& FallbackFont() {

@@ -6,6 +6,7 @@
 #include "ui_foundation/render/brush_cairo.h"
 #include "ui_foundation/render/cairo_bitmap.h"
 #include "ui_foundation/render/cairo_clip.h"
+#include "ui_foundation/render/cairo_handles.h"
 #include "ui_foundation/render/cairo_internal.h"
 #include "ui_foundation/render/cairo_shapes.h"
 #include "ui_foundation/render/path_cairo.h"
@@ -16,6 +17,16 @@
 namespace ui {
 
 namespace {
+
+// A new surface holding the |width| x |height| area of |surface| at |x|, |y|.
+CairoSurfacePtr CopyOfArea(cairo_surface_t* surface, int x, int y, int width, int height) {
+  CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  CairoPtr cr(cairo_create(copy.get()));
+  cairo_set_source_surface(cr.get(), surface, -x, -y);
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr.get());
+  return copy;
+}
 
 // Strokes are given on pixel centres at whole coordinates (a one-pixel line at
 // x = 3 covers column 3); Cairo's pixel centres lie at half coordinates.
@@ -185,29 +196,21 @@ bool RenderContext_Cairo::CopyFrom(int x, int y, int width, int height, HDC sour
   if (left >= right || top >= bottom)
     return true;
   cairo_surface_t* surface = source->bitmap->surface;
-  cairo_surface_t* snapshot = nullptr;
-  if (source == dc_.get()) {
-    // Cairo cannot read and write one surface in one operation.
-    snapshot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
-    cairo_t* copy = cairo_create(snapshot);
-    cairo_set_source_surface(copy, surface, -left, -top);
-    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(copy);
-    cairo_destroy(copy);
-  }
+  // Cairo cannot read and write one surface in one operation.
+  CairoSurfacePtr snapshot;
+  if (source == dc_.get())
+    snapshot = CopyOfArea(surface, left, top, right - left, bottom - top);
   cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   const double dx = x + (left - sx), dy = y + (top - sy);
   if (snapshot)
-    cairo_set_source_surface(cr, snapshot, dx, dy);
+    cairo_set_source_surface(cr, snapshot.get(), dx, dy);
   else
     cairo_set_source_surface(cr, surface, dx - left, dy - top);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_rectangle(cr, dx, dy, right - left, bottom - top);
   cairo_fill(cr);
-  if (snapshot)
-    cairo_surface_destroy(snapshot);
   return true;
 }
 
@@ -227,15 +230,9 @@ bool RenderContext_Cairo::BlendFrom(int x, int y, int width, int height, HDC sou
     return false;
   }
   cairo_surface_t* surface = source->bitmap->surface;
-  cairo_surface_t* snapshot = nullptr;
-  if (source == dc_.get()) {
-    snapshot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, source_width, source_height);
-    cairo_t* copy = cairo_create(snapshot);
-    cairo_set_source_surface(copy, surface, -sx, -sy);
-    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(copy);
-    cairo_destroy(copy);
-  }
+  CairoSurfacePtr snapshot;
+  if (source == dc_.get())
+    snapshot = CopyOfArea(surface, sx, sy, source_width, source_height);
   cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   cairo_rectangle(cr, x, y, width, height);
@@ -244,14 +241,12 @@ bool RenderContext_Cairo::BlendFrom(int x, int y, int width, int height, HDC sou
   cairo_scale(cr, static_cast<double>(width) / source_width,
               static_cast<double>(height) / source_height);
   if (snapshot)
-    cairo_set_source_surface(cr, snapshot, 0, 0);
+    cairo_set_source_surface(cr, snapshot.get(), 0, 0);
   else
     cairo_set_source_surface(cr, surface, -sx, -sy);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_paint_with_alpha(cr, alpha / 255.0);
-  if (snapshot)
-    cairo_surface_destroy(snapshot);
   return true;
 }
 

@@ -216,6 +216,20 @@ TEST(RenderContextCairoTest, CopyFromCopiesAlphaAndBlendFromBlends) {
   EXPECT_FALSE(target->BlendFrom(0, 0, 2, 2, source->DeviceContext(), 3, 3, 2, 2, 255));
 }
 
+// A context may copy and blend from itself onto an overlapping area: the
+// source is read as it was before the call.
+TEST(RenderContextCairoTest, CopyAndBlendFromItself) {
+  auto context = MakeContext(4, 1);
+  context->FillColor({0, 0, 1, 1}, 0xFFFF0000u);
+  context->FillColor({1, 0, 2, 1}, 0xFF00FF00u);
+  EXPECT_TRUE(context->CopyFrom(1, 0, 2, 1, context->DeviceContext(), 0, 0));
+  EXPECT_EQ(PixelAt(context.get(), 1, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(context.get(), 2, 0), 0xFF00FF00u);
+  EXPECT_TRUE(context->BlendFrom(2, 0, 2, 1, context->DeviceContext(), 1, 0, 2, 1, 255));
+  EXPECT_EQ(PixelAt(context.get(), 2, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelAt(context.get(), 3, 0), 0xFF00FF00u);
+}
+
 TEST(RenderContextCairoTest, CopyFromHonoursBothOrigins) {
   auto source = MakeContext(4, 4);
   source->FillColor({3, 3, 4, 4}, 0xFFFFFFFFu);
