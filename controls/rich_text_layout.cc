@@ -8,6 +8,7 @@
 #include "platform/utf8.h"
 #include "ui_foundation/font.h"
 #include "ui_foundation/render/cairo_internal.h"
+#include "ui_foundation/render/font_internal.h"
 #include "ui_foundation/render/glib_handles.h"
 #include "ui_foundation/render/pango_setup.h"
 #include "ui_foundation/render/render_interfaces.h"
@@ -55,7 +56,7 @@ void RichTextLayout::Ensure() {
   PangoLayout* layout = pango_->layout.get();
   // The font is looked up each time: fonts may be registered again.
   const FontEntry* font = SharedResources::FindFont(font_id_);
-  pango_layout_set_font_description(layout, (font ? *font : FallbackFont()).description);
+  pango_layout_set_font_description(layout, PangoDescriptionOf(font ? *font : FallbackFont()));
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_width(layout, width_ > 0 ? width_ * PANGO_SCALE : -1);
   pango_layout_set_spacing(layout, line_spacing_ * PANGO_SCALE);

@@ -6,7 +6,7 @@
 
 #include "platform/utf8.h"
 #include "ui_foundation/render/cairo_internal.h"
-#include "ui_foundation/render/pango_handles.h"
+#include "ui_foundation/render/font_internal.h"
 #include "ui_foundation/render/pango_setup.h"
 
 namespace ui {
@@ -42,7 +42,9 @@ FontEntry::FontEntry(const std::wstring& face_name, int font_size, bool is_bold,
       italic(is_italic) {
   static uint64_t next_serial = 0;
   serial = ++next_serial;
-  description = pango_font_description_new();
+  handle = std::make_unique<FontHandle>();
+  handle->description.reset(pango_font_description_new());
+  PangoFontDescription* description = handle->description.get();
   pango_font_description_set_family(description, platform::WideToUtf8(face).c_str());
   pango_font_description_set_absolute_size(
       description, static_cast<double>(size > 0 ? size : kFallbackSize) * PANGO_SCALE);
@@ -68,19 +70,17 @@ FontEntry::FontEntry(const std::wstring& face_name, int font_size, bool is_bold,
                                      metrics.tmAveCharWidth});
 }
 
-FontEntry::~FontEntry() {
-  pango_font_description_free(description);
-}
+FontEntry::~FontEntry() = default;
 
 std::wstring ResolvedFace(const FontEntry& font) {
   GObjectPtr<PangoContext> context(NewTextContext());
-  GObjectPtr<PangoFont> loaded(pango_context_load_font(context.get(), font.description));
+  GObjectPtr<PangoFont> loaded(pango_context_load_font(context.get(), PangoDescriptionOf(font)));
   std::wstring family;
   if (loaded) {
     PangoFontDescriptionPtr actual(pango_font_describe(loaded.get()));
     if (const char* name = pango_font_description_get_family(actual.get())) {
       glong length = 0;
-      GFreePtr<gunichar> wide(g_utf8_to_ucs4(name, -1, nullptr, &length, nullptr));
+      GMemoryPtr<gunichar> wide(g_utf8_to_ucs4(name, -1, nullptr, &length, nullptr));
       if (wide)
         family.assign(wide.get(), wide.get() + length);
     }
@@ -91,7 +91,7 @@ std::wstring ResolvedFace(const FontEntry& font) {
 int MissingGlyphs(const FontEntry& font, const std::wstring& text) {
   GObjectPtr<PangoContext> context(NewTextContext());
   GObjectPtr<PangoLayout> layout(pango_layout_new(context.get()));
-  pango_layout_set_font_description(layout.get(), font.description);
+  pango_layout_set_font_description(layout.get(), PangoDescriptionOf(font));
   const std::string utf8 = platform::WideToUtf8(text);
   pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
   return pango_layout_get_unknown_glyphs_count(layout.get());

@@ -1,5 +1,5 @@
 // A registered font: what it was asked for, the metrics controls lay text out
-// with, and the font description text drawing uses.
+// with, and the font handle text drawing uses (render/font_internal.h opens it).
 #ifndef UI_FOUNDATION_FONT_H_
 #define UI_FOUNDATION_FONT_H_
 
@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-struct _PangoFontDescription;
-
 namespace ui {
+
+struct FontHandle;
 
 // The fields of the Win32 text-metrics record that layout and drawing use, in
 // pixels.
@@ -43,7 +43,7 @@ struct FontEntry {
   bool italic = false;
   TextMetrics metrics;
   // Owned; never null after construction.
-  _PangoFontDescription* description = nullptr;
+  std::unique_ptr<FontHandle> handle;
   // Unique per entry over the process's life, so that text laid out with an
   // entry is never mistaken for text of a later entry at the same address.
   uint64_t serial = 0;

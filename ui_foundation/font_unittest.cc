@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui_foundation/render/font_internal.h"
 #include "ui_foundation/render/render_test_support.h"
 #include "ui_foundation/shared_resources.h"
 
@@ -77,6 +78,29 @@ TEST_F(FontRegistryTest, MetricsFollowTheSize) {
   }
   EXPECT_GT(large->metrics.tmHeight, small->metrics.tmHeight * 3 / 2);
   EXPECT_GT(large->metrics.tmAveCharWidth, small->metrics.tmAveCharWidth);
+}
+
+// What text drawing gets through the handle: the face, pixel size and style
+// asked for, with a non-positive size falling back to 12 pixels.
+TEST(FontEntryTest, HandleDescribesTheRequest) {
+  struct Case {
+    int size;
+    bool bold, italic;
+    int pixels;
+  };
+  for (const Case& c : {Case{14, false, false, 14}, Case{20, true, true, 20}, Case{0, true, false, 12},
+                        Case{-3, false, true, 12}}) {
+    FontEntry entry(L"DejaVu Sans", c.size, c.bold, false, c.italic);
+    const PangoFontDescription* description = PangoDescriptionOf(entry);
+    ASSERT_NE(description, nullptr);
+    EXPECT_STREQ(pango_font_description_get_family(description), "DejaVu Sans");
+    EXPECT_TRUE(pango_font_description_get_size_is_absolute(description));
+    EXPECT_EQ(pango_font_description_get_size(description), c.pixels * PANGO_SCALE) << c.size;
+    EXPECT_EQ(pango_font_description_get_weight(description),
+              c.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    EXPECT_EQ(pango_font_description_get_style(description),
+              c.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  }
 }
 
 }  // namespace

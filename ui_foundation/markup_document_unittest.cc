@@ -360,7 +360,10 @@ TEST_F(MarkupFileTest, FifoIsRefusedAtOnce) {
   ASSERT_FALSE(fifo.empty());
   MarkupDocument doc;
   bool parsed = true;
-  EXPECT_TRUE(test::FinishesPromptly(fifo, [&] { parsed = doc.ParseFile(L"fifo.xml"); }));
+  // An absolute path: the reading thread is not the UI thread, which alone
+  // may consult the resource directory.
+  const std::wstring path(fifo.begin(), fifo.end());
+  EXPECT_TRUE(test::FinishesPromptly(fifo, [&] { parsed = doc.ParseFile(path); }));
   EXPECT_FALSE(parsed);
   EXPECT_EQ(doc.ErrorMessage(), L"Error opening file");
 }

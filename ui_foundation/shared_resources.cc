@@ -1,6 +1,7 @@
 #include "ui_foundation/shared_resources.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -8,6 +9,7 @@
 #include "ui_foundation/image_info.h"
 #include "ui_foundation/image_spec.h"
 #include "ui_foundation/language_table.h"
+#include "platform/thread_checker.h"
 #include "platform/utf8.h"
 #include "ui_foundation/render/render_factory_cairo.h"
 
@@ -45,6 +47,13 @@ State& state() {
   return *s;
 }
 
+// The registries have no locks. Bound to the first thread that uses them;
+// ReleaseAll lets another take over.
+platform::ThreadChecker& UiThreadChecker() {
+  static platform::ThreadChecker* checker = new platform::ThreadChecker;
+  return *checker;
+}
+
 void ReleaseImage(ImageInfo* picture) {
   if (picture->cached() && !picture->key().empty()) {
     auto& cache = state().image_cache;
@@ -56,6 +65,8 @@ void ReleaseImage(ImageInfo* picture) {
 }
 
 }  // namespace
+
+#define DSKM_CHECK_UI_THREAD() assert(SharedResources::CalledOnUiThread())
 
 int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   if (c == 0)
@@ -77,10 +88,12 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
 }
 
 const std::wstring& SharedResources::ResourceDirectory() {
+  DSKM_CHECK_UI_THREAD();
   return state().resource_directory;
 }
 
 void SharedResources::SetResourceDirectory(const std::wstring& path) {
+  DSKM_CHECK_UI_THREAD();
   std::wstring& dir = state().resource_directory;
   dir = path;
   if (!dir.empty() && dir.back() != L'/' && dir.back() != L'\\')
@@ -91,6 +104,7 @@ void SharedResources::Initialize(const std::wstring& resource_root,
                                  const ControlFactory& control_factory,
                                  const std::wstring& theme,
                                  const std::wstring& language) {
+  DSKM_CHECK_UI_THREAD();
   State& s = state();
   s.render_factory = std::make_unique<RenderFactory_Cairo>();
   SetResourceDirectory(resource_root + theme);
@@ -103,16 +117,24 @@ void SharedResources::Initialize(const std::wstring& resource_root,
 }
 
 void SharedResources::ReleaseAll() {
+  DSKM_CHECK_UI_THREAD();
   state().render_factory.reset();
   ReleaseFonts();
+  UiThreadChecker().DetachFromThread();
+}
+
+bool SharedResources::CalledOnUiThread() {
+  return UiThreadChecker().CalledOnValidThread();
 }
 
 Control* SharedResources::CreateCustomControl(const std::wstring& name) {
+  DSKM_CHECK_UI_THREAD();
   const ControlFactory& factory = state().control_factory;
   return factory ? factory(name) : nullptr;
 }
 
 void SharedResources::RegisterTextColor(const std::wstring& name, const std::wstring& text) {
+  DSKM_CHECK_UI_THREAD();
   if (text.empty())
     return;
   state().text_colors[name] = ParseTextColor(text);
@@ -126,44 +148,53 @@ uint32_t SharedResources::ParseTextColor(std::wstring_view text) {
 }
 
 uint32_t SharedResources::TextColor(const std::wstring& name) {
+  DSKM_CHECK_UI_THREAD();
   const auto& colors = state().text_colors;
   auto it = colors.find(name);
   return it == colors.end() ? 0 : it->second;
 }
 
 const std::wstring& SharedResources::DefaultTextColorName() {
+  DSKM_CHECK_UI_THREAD();
   return state().default_text_color_name;
 }
 
 void SharedResources::SetDefaultTextColorName(const std::wstring& name) {
+  DSKM_CHECK_UI_THREAD();
   state().default_text_color_name = name;
 }
 
 const std::wstring& SharedResources::DefaultDisabledTextColorName() {
+  DSKM_CHECK_UI_THREAD();
   return state().default_disabled_text_color_name;
 }
 
 void SharedResources::SetDefaultDisabledTextColorName(const std::wstring& name) {
+  DSKM_CHECK_UI_THREAD();
   state().default_disabled_text_color_name = name;
 }
 
 void SharedResources::RegisterStyleClass(const std::wstring& name,
                                          const std::wstring& attribute_list) {
+  DSKM_CHECK_UI_THREAD();
   state().style_classes[name] = attribute_list;
 }
 
 std::wstring SharedResources::StyleClassAttributes(const std::wstring& name) {
+  DSKM_CHECK_UI_THREAD();
   const auto& classes = state().style_classes;
   auto it = classes.find(name);
   return it == classes.end() ? std::wstring() : it->second;
 }
 
 void SharedResources::SetLayoutReaderFactory(LayoutReaderFactory factory) {
+  DSKM_CHECK_UI_THREAD();
   state().layout_reader_factory = std::move(factory);
 }
 
 Control* SharedResources::InstantiateLayout(const std::wstring& file_name,
                                             const ControlFactory& control_factory) {
+  DSKM_CHECK_UI_THREAD();
   State& s = state();
   auto it = s.layout_cache.find(file_name);
   if (it != s.layout_cache.end())
@@ -180,26 +211,32 @@ Control* SharedResources::InstantiateLayout(const std::wstring& file_name,
 }
 
 void SharedResources::ClearLayoutCache() {
+  DSKM_CHECK_UI_THREAD();
   state().layout_cache.clear();
 }
 
 int SharedResources::DpiScale() {
+  DSKM_CHECK_UI_THREAD();
   return state().dpi_scale;
 }
 
 void SharedResources::SetDpiScale(int percent) {
+  DSKM_CHECK_UI_THREAD();
   state().dpi_scale = percent;
 }
 
 bool SharedResources::DpiAdaptation() {
+  DSKM_CHECK_UI_THREAD();
   return state().dpi_adaptation;
 }
 
 void SharedResources::SetDpiAdaptation(bool on) {
+  DSKM_CHECK_UI_THREAD();
   state().dpi_adaptation = on;
 }
 
 int32_t SharedResources::ScaleInt(int32_t n) {
+  DSKM_CHECK_UI_THREAD();
   const State& s = state();
   if (!s.dpi_adaptation || s.dpi_scale == 100)
     return n;
@@ -207,6 +244,7 @@ int32_t SharedResources::ScaleInt(int32_t n) {
 }
 
 platform::RECT SharedResources::ScaleRect(const platform::RECT& rect) {
+  DSKM_CHECK_UI_THREAD();
   // Through 64 bits: a width of an extreme rectangle does not fit 32.
   auto span = [](int32_t from, int32_t to) {
     int64_t d = int64_t{to} - from;
@@ -224,16 +262,19 @@ platform::RECT SharedResources::ScaleRect(const platform::RECT& rect) {
 }
 
 std::wstring SharedResources::LanguageText(const std::wstring& id) {
+  DSKM_CHECK_UI_THREAD();
   if (id.empty())
     return std::wstring();
   return state().language.Text(id);
 }
 
 bool SharedResources::LoadLanguageFile(const std::wstring& path) {
+  DSKM_CHECK_UI_THREAD();
   return state().language.LoadFromFile(platform::WideToUtf8(path));
 }
 
 IRenderFactory* SharedResources::RenderFactory() {
+  DSKM_CHECK_UI_THREAD();
   return state().render_factory.get();
 }
 
@@ -251,6 +292,7 @@ std::wstring SharedResources::NormalizeImagePath(const std::wstring& path) {
 }
 
 std::shared_ptr<ImageInfo> SharedResources::AcquireImage(const std::wstring& path) {
+  DSKM_CHECK_UI_THREAD();
   std::wstring key = NormalizeImagePath(path);
   if (std::shared_ptr<ImageInfo> alive = FindCachedImage(key))
     return alive;
@@ -265,6 +307,7 @@ std::shared_ptr<ImageInfo> SharedResources::AcquireImage(const std::wstring& pat
 }
 
 std::shared_ptr<ImageInfo> SharedResources::FindCachedImage(const std::wstring& path) {
+  DSKM_CHECK_UI_THREAD();
   const auto& cache = state().image_cache;
   auto it = cache.find(NormalizeImagePath(path));
   return it == cache.end() ? nullptr : it->second.picture.lock();

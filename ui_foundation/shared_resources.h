@@ -66,7 +66,7 @@ class SharedResources {
                          const ControlFactory& control_factory,
                          const std::wstring& theme, const std::wstring& language);
   // Deletes the render factory, then destroys every font. The other registries
-  // stay until the process ends.
+  // stay until the process ends. Afterwards another thread may take them over.
   static void ReleaseAll();
 
   // --- Control factory -----------------------------------------------------
@@ -169,6 +169,12 @@ class SharedResources {
   static std::shared_ptr<ImageInfo> AcquireImage(const std::wstring& path);
   // The picture of |path| only when it is cached and alive; never decodes.
   static std::shared_ptr<ImageInfo> FindCachedImage(const std::wstring& path);
+
+ private:
+  // Debug builds check with it that every caller is the one thread the
+  // registries belong to: the first to use them, or to use them again after
+  // ReleaseAll.
+  static bool CalledOnUiThread();
 };
 
 }  // namespace ui

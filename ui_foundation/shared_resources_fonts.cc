@@ -1,4 +1,5 @@
 // The font registry of SharedResources.
+#include <cassert>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,10 +23,13 @@ FontRegistry& Registry() {
 
 }  // namespace
 
+#define DSKM_CHECK_UI_THREAD() assert(SharedResources::CalledOnUiThread())
+
 const FontEntry* SharedResources::RegisterFont(const std::wstring& id,
                                                const std::wstring& face_name, int size,
                                                bool bold, bool underline, bool italic,
                                                bool is_default) {
+  DSKM_CHECK_UI_THREAD();
   FontRegistry& registry = Registry();
   const std::wstring key = id.empty() ? std::to_wstring(registry.fonts.size()) : id;
   auto it = registry.fonts.find(key);
@@ -41,16 +45,19 @@ const FontEntry* SharedResources::RegisterFont(const std::wstring& id,
 }
 
 const FontEntry* SharedResources::FindFont(const std::wstring& id) {
+  DSKM_CHECK_UI_THREAD();
   FontRegistry& registry = Registry();
   auto it = registry.fonts.find(id.empty() ? registry.default_id : id);
   return it == registry.fonts.end() ? nullptr : it->second.get();
 }
 
 const std::wstring& SharedResources::DefaultFontId() {
+  DSKM_CHECK_UI_THREAD();
   return Registry().default_id;
 }
 
 void SharedResources::ReleaseFonts() {
+  DSKM_CHECK_UI_THREAD();
   FontRegistry& registry = Registry();
   registry.fonts.clear();
   registry.default_id.clear();

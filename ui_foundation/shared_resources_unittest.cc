@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui_foundation/font.h"
@@ -331,6 +332,32 @@ TEST_F(ImageCacheTest, PicturesOutliveTheRenderFactory) {
   // Without a render factory nothing can be decoded.
   EXPECT_EQ(SharedResources::AcquireImage(path), nullptr);
 }
+
+#ifndef NDEBUG
+// The registries have no locks: another thread reaching them while the UI
+// thread holds them stops a debug build; after ReleaseAll another thread may
+// take them over, and hand them back the same way.
+TEST(SharedResourcesDeathTest, BelongToOneThreadUntilReleased) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SharedResources::SetDpiScale(100);  // Binds the registries to this thread.
+  EXPECT_DEATH(std::thread([] { SharedResources::TextColor(L"x"); }).join(), "");
+  EXPECT_DEATH(std::thread([] { SharedResources::FindFont(L""); }).join(), "");
+  EXPECT_DEATH(std::thread([] { SharedResources::ReleaseAll(); }).join(), "");
+  // Work that touches no registry is free on any thread.
+  std::thread([] {
+    EXPECT_EQ(SharedResources::ParseTextColor(L"#ff"), 0xFFu);
+    EXPECT_EQ(SharedResources::NormalizeImagePath(L"a\\\\b"), L"a/b");
+  }).join();
+
+  SharedResources::ReleaseAll();
+  std::thread([] {
+    SharedResources::SetDpiScale(100);
+    SharedResources::ReleaseAll();
+  }).join();
+  EXPECT_EQ(SharedResources::DpiScale(), 100);
+  EXPECT_DEATH(std::thread([] { SharedResources::DpiScale(); }).join(), "");
+}
+#endif
 
 }  // namespace
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rect.h"
 #include "ui_foundation/render/cairo_internal.h"
 
 namespace ui {
@@ -12,11 +13,7 @@ namespace {
 // |rect| clipped to a width x height bitmap; false when nothing is left.
 bool ClipToBitmap(const platform::RECT& rect, int width, int height,
                   platform::RECT* out) {
-  out->left = std::max<int32_t>(rect.left, 0);
-  out->top = std::max<int32_t>(rect.top, 0);
-  out->right = std::min<int32_t>(rect.right, width);
-  out->bottom = std::min<int32_t>(rect.bottom, height);
-  return out->left < out->right && out->top < out->bottom;
+  return platform::IntersectRect(out, rect, platform::RECT{0, 0, width, height});
 }
 
 }  // namespace
@@ -96,7 +93,7 @@ void CairoBitmap::ZeroAlpha(const platform::RECT& rect, uint8_t alpha) {
   uint8_t* pixels = PixelBits();
   for (int y = r.top; y < r.bottom; ++y)
     std::memset(pixels + static_cast<size_t>(y) * Stride() + r.left * 4, alpha,
-                static_cast<size_t>(r.right - r.left) * 4);
+                static_cast<size_t>(platform::RectWidth(r)) * 4);
   MarkDirty();
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "ui_foundation/render/render_context_cairo.h"
 #include "ui_foundation/render/render_test_support.h"
 
@@ -70,6 +74,15 @@ TEST(CairoBitmapTest, ZeroAlphaSetsEveryByteWithinTheClippedRect) {
   bitmap.ZeroAlpha({-5, -5, 1, 1}, 0);
   EXPECT_EQ(PixelAt(&bitmap, 0, 0), 0u);
   EXPECT_EQ(PixelAt(&bitmap, 1, 0), 0x11111111u);
+  // Rects that miss the bitmap or are inside out touch nothing.
+  const std::vector<uint8_t> before(bitmap.PixelBits(), bitmap.PixelBits() + 4 * 4 * 4);
+  for (const platform::RECT& r : {platform::RECT{4, 0, 9, 4}, platform::RECT{0, -3, 4, 0},
+                                  platform::RECT{3, 1, 1, 3}, platform::RECT{1, 1, 1, 3}}) {
+    bitmap.ZeroAlpha(r, 0x55);
+    bitmap.RepairAlpha(r, {0, 0, 0, 0}, 0x55);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), bitmap.PixelBits()))
+        << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
 }
 
 // 6 x 6 bitmap, padding 2 on the left and top, 1 on the right and bottom: the

@@ -43,10 +43,10 @@ void BitmapRecord::Invalidate() {
 }
 
 bool BitmapRecord::IsOpaque(const platform::RECT& rect) {
-  const int left = std::max<int>(rect.left, 0);
-  const int top = std::max<int>(rect.top, 0);
-  const int right = std::min<int>(rect.right, Width());
-  const int bottom = std::min<int>(rect.bottom, Height());
+  // An empty overlap reads no pixel whatever its edges: opaque.
+  platform::RECT inside;
+  platform::IntersectRect(&inside, rect, platform::RECT{0, 0, Width(), Height()});
+  const int left = inside.left, top = inside.top, right = inside.right, bottom = inside.bottom;
   std::string key = std::to_string(left) + "," + std::to_string(top) + "," +
                     std::to_string(right) + "," + std::to_string(bottom);
   if (key == opaque_key_)

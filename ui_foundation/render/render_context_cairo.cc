@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rect.h"
 #include "ui_foundation/render/brush_cairo.h"
 #include "ui_foundation/render/cairo_bitmap.h"
 #include "ui_foundation/render/cairo_clip.h"
@@ -260,7 +261,7 @@ void RenderContext_Cairo::FillColor(const platform::RECT& rect,
 void RenderContext_Cairo::FillGradient(const platform::RECT& rect, uint32_t top_color,
                                        uint32_t bottom_color, uint8_t fade) {
   DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (!dc_->cr || rect.right <= rect.left || rect.bottom <= rect.top)
+  if (!dc_->cr || platform::IsRectEmpty(rect))
     return;
   cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
@@ -275,7 +276,7 @@ void RenderContext_Cairo::FillGradient(const platform::RECT& rect, uint32_t top_
   cairo_pattern_set_extend(gradient, CAIRO_EXTEND_REPEAT);
   cairo_set_source(cr, gradient);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_rectangle(cr, rect.left, rect.top, platform::RectWidth(rect), platform::RectHeight(rect));
   cairo_fill(cr);
   cairo_pattern_destroy(gradient);
 }
@@ -283,13 +284,13 @@ void RenderContext_Cairo::FillGradient(const platform::RECT& rect, uint32_t top_
 void RenderContext_Cairo::FillColor(const platform::RECT& rect, uint32_t color,
                                     uint8_t fade) {
   DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (!dc_->cr || rect.right <= rect.left || rect.bottom <= rect.top)
+  if (!dc_->cr || platform::IsRectEmpty(rect))
     return;
   cairo_t* cr = dc_->cr.get();
   ScopedCairoState state(cr);
   SetSourceColor(cr, FadeColor(color, fade));
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_rectangle(cr, rect.left, rect.top, platform::RectWidth(rect), platform::RectHeight(rect));
   cairo_fill(cr);
 }
 
@@ -351,7 +352,7 @@ void RenderContext_Cairo::DrawRect(const platform::RECT& rect, int width, uint32
   cairo_set_line_width(cr, std::max(width, 1));
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
   SetSourceColor(cr, color);
-  cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_rectangle(cr, rect.left, rect.top, platform::RectWidth(rect), platform::RectHeight(rect));
   cairo_stroke(cr);
 }
 
@@ -367,7 +368,7 @@ void RenderContext_Cairo::DrawRoundRect(const platform::RECT& rect,
   cairo_set_line_width(cr, std::max(width, 1));
   SetSourceColor(cr, color);
   cairo_new_path(cr);
-  AddRoundRectPath(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+  AddRoundRectPath(cr, rect.left, rect.top, platform::RectWidth(rect), platform::RectHeight(rect),
                    round_size.cx, round_size.cy);
   cairo_stroke(cr);
 }
@@ -383,7 +384,7 @@ void RenderContext_Cairo::DrawEllipse(const platform::RECT& rect, int width,
   cairo_set_line_width(cr, std::max(width, 1));
   SetSourceColor(cr, color);
   cairo_new_path(cr);
-  AddEllipsePath(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  AddEllipsePath(cr, rect.left, rect.top, platform::RectWidth(rect), platform::RectHeight(rect));
   cairo_stroke(cr);
 }
 
@@ -395,7 +396,7 @@ void RenderContext_Cairo::FillEllipse(const platform::RECT& rect, uint32_t color
   ScopedCairoState state(cr);
   SetSourceColor(cr, color);
   cairo_new_path(cr);
-  AddEllipsePath(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  AddEllipsePath(cr, rect.left, rect.top, platform::RectWidth(rect), platform::RectHeight(rect));
   cairo_fill(cr);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/rect.h"
 #include "ui_foundation/render/cairo_internal.h"
 #include "ui_foundation/render/render_context_cairo.h"
 #include "ui_foundation/shared_resources.h"
@@ -15,13 +16,12 @@ namespace ui {
 namespace {
 
 using platform::RECT;
-
-int W(const RECT& r) { return r.right - r.left; }
-int H(const RECT& r) { return r.bottom - r.top; }
+using platform::RectHeight;
+using platform::RectWidth;
 
 bool Intersects(const RECT& a, const RECT& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+  RECT overlap;
+  return platform::IntersectRect(&overlap, a, b);
 }
 
 std::string RectKey(const RECT& r) {
@@ -43,23 +43,24 @@ struct Piece {
 // edges are padded so that pixels outside |source| never bleed in.
 cairo_surface_t* ScaledCopy(BitmapRecord* bitmap, const RECT& source, int width,
                             int height) {
-  cairo_surface_t* piece = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W(source), H(source));
+  cairo_surface_t* piece =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, RectWidth(source), RectHeight(source));
   cairo_surface_flush(bitmap->surface);
   const uint8_t* from = bitmap->Pixels();
   const int from_stride = bitmap->Width() * 4;
   uint8_t* to = cairo_image_surface_get_data(piece);
   const int to_stride = cairo_image_surface_get_stride(piece);
-  for (int y = 0; y < H(source); ++y)
+  for (int y = 0; y < RectHeight(source); ++y)
     std::memcpy(to + static_cast<size_t>(y) * to_stride,
                 from + static_cast<size_t>(source.top + y) * from_stride + source.left * 4,
-                static_cast<size_t>(W(source)) * 4);
+                static_cast<size_t>(RectWidth(source)) * 4);
   cairo_surface_mark_dirty(piece);
-  if (W(source) == width && H(source) == height)
+  if (RectWidth(source) == width && RectHeight(source) == height)
     return piece;
   cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(scaled);
-  cairo_scale(cr, static_cast<double>(width) / W(source),
-              static_cast<double>(height) / H(source));
+  cairo_scale(cr, static_cast<double>(width) / RectWidth(source),
+              static_cast<double>(height) / RectHeight(source));
   cairo_set_source_surface(cr, piece, 0, 0);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -98,7 +99,7 @@ void Blit(cairo_t* cr, cairo_surface_t* surface, double x, double y, const RECT&
   cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
   if (repeat)
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-  cairo_rectangle(cr, dest.left, dest.top, W(dest), H(dest));
+  cairo_rectangle(cr, dest.left, dest.top, RectWidth(dest), RectHeight(dest));
   if (blend && fade < 255) {
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, fade / 255.0);
@@ -128,7 +129,7 @@ void CollectPieces(const RECT& dest, const RECT& source, const RECT& dest_corner
   const RECT& dc = dest_corners;
   const RECT& sc = source_corners;
   auto add = [&](RECT d, RECT s, bool middle) {
-    if (W(d) <= 0 || H(d) <= 0 || W(s) <= 0 || H(s) <= 0 || !InBitmap(s, grid->bitmap))
+    if (platform::IsRectEmpty(d) || platform::IsRectEmpty(s) || !InBitmap(s, grid->bitmap))
       return;
     grid->pieces[grid->count++] = Piece{d, s, middle};
   };
@@ -160,8 +161,8 @@ void CollectPieces(const RECT& dest, const RECT& source, const RECT& dest_corner
 bool PieceBlends(const Piece& p, MiddleMode mode, bool always_blend) {
   if (always_blend)
     return true;
-  bool same_width = W(p.source) == W(p.dest);
-  bool same_height = H(p.source) == H(p.dest);
+  bool same_width = RectWidth(p.source) == RectWidth(p.dest);
+  bool same_height = RectHeight(p.source) == RectHeight(p.dest);
   if (p.middle && (mode == MiddleMode::kTileBoth || mode == MiddleMode::kTileX))
     same_width = true;
   if (p.middle && (mode == MiddleMode::kTileBoth || mode == MiddleMode::kTileY))
@@ -174,20 +175,21 @@ bool PieceBlends(const Piece& p, MiddleMode mode, bool always_blend) {
 void DrawPiece(cairo_t* cr, BitmapRecord* bitmap, const Piece& p, MiddleMode mode,
                bool blend, uint8_t fade, int offset_x, int offset_y, bool keep) {
   cairo_surface_t* made = nullptr;
-  RECT dest = {p.dest.left + offset_x, p.dest.top + offset_y, p.dest.right + offset_x,
-               p.dest.bottom + offset_y};
+  RECT dest = p.dest;
+  platform::OffsetRect(&dest, offset_x, offset_y);
   if (p.middle && mode != MiddleMode::kStretch) {
     // A tile is the middle source at its size, stretched along an untiled axis.
-    const int tile_w = mode == MiddleMode::kTileY ? W(p.dest) : W(p.source);
-    const int tile_h = mode == MiddleMode::kTileX ? H(p.dest) : H(p.source);
+    const int tile_w = mode == MiddleMode::kTileY ? RectWidth(p.dest) : RectWidth(p.source);
+    const int tile_h = mode == MiddleMode::kTileX ? RectHeight(p.dest) : RectHeight(p.source);
     cairo_surface_t* tile = PreparedPiece(bitmap, p.source, tile_w, tile_h, keep, &made);
     Blit(cr, tile, dest.left, dest.top, dest, true, blend, fade);
-  } else if (W(p.source) == W(p.dest) && H(p.source) == H(p.dest)) {
+  } else if (RectWidth(p.source) == RectWidth(p.dest) &&
+             RectHeight(p.source) == RectHeight(p.dest)) {
     Blit(cr, bitmap->surface, dest.left - p.source.left, dest.top - p.source.top, dest,
          false, blend, fade);
   } else {
     cairo_surface_t* scaled =
-        PreparedPiece(bitmap, p.source, W(p.dest), H(p.dest), keep, &made);
+        PreparedPiece(bitmap, p.source, RectWidth(p.dest), RectHeight(p.dest), keep, &made);
     Blit(cr, scaled, dest.left, dest.top, dest, false, blend, fade);
   }
   if (made)
@@ -223,8 +225,8 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
   // or an opaque source (where blending and copying agree) at full strength.
   bool whole = dest_corners.left >= 0 && dest_corners.top >= 0 &&
                dest_corners.right >= 0 && dest_corners.bottom >= 0 &&
-               dest_corners.left + dest_corners.right <= W(dest_rect) &&
-               dest_corners.top + dest_corners.bottom <= H(dest_rect);
+               dest_corners.left + dest_corners.right <= RectWidth(dest_rect) &&
+               dest_corners.top + dest_corners.bottom <= RectHeight(dest_rect);
   bool all_blend = true;
   for (int i = 0; i < grid.count && whole; ++i) {
     whole = Intersects(grid.pieces[i].dest, paint_rect);
@@ -240,15 +242,16 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
     key += ':';
     key += RectKey(dest_corners);
     key += ':';
-    key += std::to_string(W(dest_rect));
+    key += std::to_string(RectWidth(dest_rect));
     key += 'x';
-    key += std::to_string(H(dest_rect));
+    key += std::to_string(RectHeight(dest_rect));
     key += ':';
     key += std::to_string(static_cast<int>(grid.mode));
     DerivedSurface* composed = grid.bitmap->FindDerived(key);
     if (!composed) {
       cairo_surface_t* surface =
-          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W(dest_rect), H(dest_rect));
+          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, RectWidth(dest_rect),
+                                     RectHeight(dest_rect));
       cairo_t* build = cairo_create(surface);
       int covered = 0;
       for (int i = 0; i < grid.count; ++i) {
@@ -256,11 +259,11 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
         // The pieces live on in the composed picture only.
         DrawPiece(build, grid.bitmap, p, grid.mode, false, 255, -dest_rect.left,
                   -dest_rect.top, false);
-        covered += W(p.dest) * H(p.dest);
+        covered += RectWidth(p.dest) * RectHeight(p.dest);
       }
       cairo_destroy(build);
       // Fully covered by an opaque source: the picture can simply be copied.
-      const bool opaque = !all_blend && covered == W(dest_rect) * H(dest_rect);
+      const bool opaque = !all_blend && covered == RectWidth(dest_rect) * RectHeight(dest_rect);
       composed = grid.bitmap->AddDerived(std::move(key), surface, opaque);
     }
     Blit(cr, composed->surface, dest_rect.left, dest_rect.top, dest_rect, false,

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rect.h"
 #include "platform/utf8.h"
 #include "ui_foundation/font.h"
 #include "ui_foundation/render/cairo_internal.h"
@@ -38,8 +39,8 @@ void RenderContext_Cairo::DrawText(const platform::RECT& rect, const std::wstrin
   if (text.empty() || !dc_->cr)
     return;
   const FontEntry& font = FontFor(font_id);
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
+  const int width = platform::RectWidth(rect);
+  const int height = platform::RectHeight(rect);
   const bool single_line = style & DT_SINGLELINE;
   if ((width <= 0 || height <= 0) && !(style & DT_NOCLIP))
     return;  // Clipped away entirely.

@@ -1,6 +1,7 @@
 #include "ui_foundation/render/text_layout_cache.h"
 
 #include "ui_foundation/font.h"
+#include "ui_foundation/render/font_internal.h"
 #include "ui_foundation/render/pango_setup.h"
 
 namespace ui {
@@ -35,7 +36,7 @@ const TextBlock& TextLayoutCache::Get(const std::string& utf8, const FontEntry& 
   }
 
   PangoLayout* layout = pango_layout_new(context_);
-  pango_layout_set_font_description(layout, font.description);
+  pango_layout_set_font_description(layout, PangoDescriptionOf(font));
   if (font.underline) {
     PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
