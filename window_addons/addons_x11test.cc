@@ -2,6 +2,7 @@
 // desktops: what the screen shows around the owner, and that a burst of
 // toasts leaves no memory or windows behind.
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -219,6 +220,33 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
   const uint32_t toast_px = ScreenAt((t.left + t.right) / 2, t.bottom - 20);
   EXPECT_LT(Channel(toast_px, 16), 0x50) << std::hex << toast_px;
   EXPECT_GT(Channel(toast_px, 0), Channel(toast_px, 16)) << std::hex << toast_px;
+}
+
+// On a bare desktop the shadow comes when a compositor starts and goes when
+// it stops, without the owner doing anything.
+TEST_F(AddonsX11Test, ShadowFollowsACompositorStartingAndStopping) {
+  if (mode_ != "bare") GTEST_SKIP() << "a compositor already runs";
+  const HWND shadow = form_->shadow() ? form_->shadow()->GetHWND() : nullptr;
+  ASSERT_NE(shadow, nullptr);
+  ASSERT_FALSE(IsWindowVisible(shadow));
+  const RECT owner = form_->GetWindowRect();
+  const int y = (owner.top + owner.bottom) / 2;
+
+  const char* argv[] = {"picom", "--backend", "xrender", nullptr};
+  pid_t picom;
+  ASSERT_EQ(posix_spawnp(&picom, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  const bool shown = WaitFor([&] { return IsWindowVisible(shadow) != 0; }, 8000);
+  WaitFor([] { return false; }, 500);
+  const uint32_t with = ScreenAt(owner.left - 2, y);
+  kill(picom, SIGTERM);
+  int status = 0;
+  WaitFor([&] { return waitpid(picom, &status, WNOHANG) == picom; }, 5000);
+  ASSERT_TRUE(shown);
+  EXPECT_LT(Channel(with, 0), Channel(kBackdrop, 0) - 8) << std::hex << with;
+
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(shadow); }, 8000));
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(ScreenAt(owner.left - 2, y), kBackdrop);
 }
 
 // Toasts opened and closed in a burst leave no memory, windows or pixmaps
