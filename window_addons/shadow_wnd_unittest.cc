@@ -12,19 +12,14 @@
 #include "platform/utf8.h"
 #include "platform/window.h"
 #include "ui_foundation/shared_resources.h"
+#include "ui_foundation/window/window_test_support.h"
 
 namespace nim_comp {
 namespace {
 
 using namespace platform;
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using ui::test::Pump;
 
 class ShadowedForm : public ShadowWndBase {
  public:

@@ -14,6 +14,7 @@
 #include "platform/utf8.h"
 #include "platform/window.h"
 #include "ui_foundation/shared_resources.h"
+#include "ui_foundation/window/window_test_support.h"
 #include "ui_foundation/window/window_impl_base.h"
 
 namespace nim_comp {
@@ -21,13 +22,7 @@ namespace {
 
 using namespace platform;
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using ui::test::Pump;
 
 // The sample skin's demo window, as the toasts' owner.
 class OwnerForm : public ui::WindowImplBase {
