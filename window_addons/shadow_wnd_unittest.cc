@@ -99,6 +99,9 @@ TEST_F(ShadowWndTest, FollowsMovesSizesMaximiseAndRestore) {
   SetWindowPos(hwnd_, nullptr, 100, 90, 700, 500, SWP_NOZORDER);
   Pump();
   ExpectFollowing("resized");
+  SetWindowPos(hwnd_, nullptr, 0, 0, 640, 420, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  ExpectFollowing("resized in place");
 
   // No shadow around a maximised or minimised window; back after restore.
   SendMessageW(hwnd_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
