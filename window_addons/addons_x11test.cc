@@ -32,6 +32,20 @@ namespace {
 using namespace platform;
 using Clock = std::chrono::steady_clock;
 
+// A sanitizer keeps freed memory in quarantine and slows everything down:
+// sizes and pace mean nothing there (it reports leaks itself at exit).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr uint32_t kBackdrop = 0xB4C8DC;  // A light blue-grey, 0x00RRGGBB.
 
 class ShadowedForm : public ShadowWndBase {
@@ -277,8 +291,8 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
               rss_before, rss_after, windows_before, windows_after);
   // A window manager answers every map and unmap; the pace is ours only on a
   // bare server.
-  if (mode_ == "bare") EXPECT_LT(seconds, 5.0);
-  EXPECT_LT(rss_after - rss_before, 4096);
+  if (mode_ == "bare" && !kSanitized) EXPECT_LT(seconds, 5.0);
+  if (!kSanitized) EXPECT_LT(rss_after - rss_before, 4096);
   EXPECT_EQ(windows_after, windows_before);
 }
 

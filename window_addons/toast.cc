@@ -108,6 +108,15 @@ LRESULT Toast::OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCLBUTTONDBLCLK:
       Close(1);
       break;
+    case WM_MOVE:
+      // Nobody can drag a toast, so a move while shown comes from a window
+      // manager placing it as it maps it: back over the owner, a few times
+      // at most so that one that insists is not fought.
+      if (recentre_budget_ > 0 && IsWindowVisible(hwnd_)) {
+        --recentre_budget_;
+        CenterOnOwner();
+      }
+      break;
     default:
       break;
   }

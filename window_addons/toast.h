@@ -68,6 +68,7 @@ class Toast : public ui::WindowImplBase {
 
   ui::RichEdit* content_ = nullptr;
   ui::Control* close_button_ = nullptr;
+  int recentre_budget_ = 3;
 };
 
 }  // namespace nim_comp
