@@ -73,6 +73,9 @@ struct MonitorSpec {
 };
 void SetMonitors(const std::vector<MonitorSpec>& monitors);
 
+// Whether a compositor runs on the simulated desktop (default: one does).
+void SetCompositorRunning(bool running);
+
 }  // namespace platform::headless
 
 #endif  // PLATFORM_HEADLESS_H_

@@ -78,6 +78,8 @@ class NativeBackend {
   virtual bool OwnClipboard(const std::string&) { return true; }
   // Whether the clipboard is still ours (no other program took it since).
   virtual bool OwnsClipboard() { return true; }
+  // Whether a compositor blends windows with what lies below them.
+  virtual bool CompositorRunning() { return true; }
 };
 
 // The backend chosen at start-up (headless unless InitializeBackend said otherwise).

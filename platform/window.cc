@@ -245,6 +245,8 @@ BOOL IsIconic(HWND hwnd) {
   return w && w->minimized ? 1 : 0;
 }
 
+BOOL IsCompositionActive() { return internal::CurrentBackend()->CompositorRunning() ? 1 : 0; }
+
 BOOL IsZoomed(HWND hwnd) {
   auto w = FindWindow(hwnd);
   return w && w->maximized ? 1 : 0;

@@ -277,6 +277,11 @@ constexpr int IDOK = 1;
 // A minimal modal dialog (text and an OK button); returns IDOK once dismissed.
 int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
+// Whether a compositor blends windows with what lies below them (on X11: the
+// screen's _NET_WM_CM_Sn selection has an owner; looked up at most twice a
+// second). Without one, translucent pixels of a layered window cannot blend.
+BOOL IsCompositionActive();
+
 // Tooltips ----------------------------------------------------------------------
 
 // A small always-on-top window showing `text` (wrapped at `max_width` pixels when

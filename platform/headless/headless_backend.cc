@@ -236,6 +236,8 @@ std::vector<HWND> ZOrder() {
   return b->z_order;
 }
 
+void SetCompositorRunning(bool running) { HeadlessBackend::Get()->compositor = running; }
+
 void SetMonitors(const std::vector<MonitorSpec>& monitors) {
   auto* b = HeadlessBackend::Get();
   std::lock_guard<std::mutex> lock(b->mu);

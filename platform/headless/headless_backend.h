@@ -2,6 +2,7 @@
 #ifndef PLATFORM_HEADLESS_HEADLESS_BACKEND_H_
 #define PLATFORM_HEADLESS_HEADLESS_BACKEND_H_
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -44,6 +45,7 @@ class HeadlessBackend : public internal::NativeBackend {
   bool ForeignPos(uint64_t, int, int, int, int, UINT) override { return false; }
   bool ForeignShow(uint64_t, bool) override { return false; }
   bool ForeignParent(uint64_t, internal::Window*, int, int) override { return false; }
+  bool CompositorRunning() override { return compositor.load(); }
 
   // For headless.h.
   std::mutex mu;
@@ -53,6 +55,7 @@ class HeadlessBackend : public internal::NativeBackend {
   std::vector<MessageBoxRecord> boxes;
   bool answer_boxes_at_once = true;
   std::vector<internal::Monitor> monitors;
+  std::atomic<bool> compositor{true};
 };
 
 }  // namespace platform::headless

@@ -179,6 +179,13 @@ void X11Backend::ApplyVisible(Window* w, bool activate) {
       hints->input = (w->ex_style & WS_EX_NOACTIVATE) ? False : True;
       XSetWMHints(display_, xid, hints.get());
     }
+    // Some window managers place a mapped window by its hinted position, so
+    // the hint follows moves made before mapping.
+    XSizeHints position{};
+    position.flags = PPosition | USPosition;
+    position.x = w->rect.left;
+    position.y = w->rect.top;
+    XSetWMNormalHints(display_, xid, &position);
     XMapRaised(display_, xid);
     // Window managers may place a window on mapping; ours has a position.
     x->geometry_serial = NextRequest(display_);

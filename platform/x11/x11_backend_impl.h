@@ -104,7 +104,7 @@ class X11Backend : public internal::NativeBackend {
   void ApplyInputShape(internal::Window* w);
   void FreeShm(X11Window* x);
   XImage* ShmImageFor(X11Window* x, int width, int height);
-  bool CompositorRunning();
+  bool CompositorRunning() override;
   void ShapeByAlpha(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
                     const RECT& dirty, uint8_t alpha);
   // Repairs an exposed area from the backing pixmap; false when the pixmap
