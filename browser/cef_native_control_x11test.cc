@@ -216,7 +216,7 @@ TEST_F(CefNativeControlTest, FragmentChangesAreNotMainAddressChanges) {
 }  // namespace nim_comp
 
 // Xlib last: its macros clash with the test framework's names.
-#include <X11/Xlib.h>
+#include "platform/x11/x11_test_support.h"
 
 namespace nim_comp {
 namespace {
