@@ -268,6 +268,42 @@ TEST_F(CefJSBridgeTest, ReloadDropsCallbacksAndFunctionsOfTheOldPage) {
   EXPECT_NE(client_->title(), "late answer");
 }
 
+TEST_F(CefJSBridgeTest, FramesKeepTheirOwnFunctionsAndCallbacks) {
+  EXPECT_EQ(RunForTitle("var f = document.createElement('iframe');"
+                        "f.onload = () => report('f loaded');"
+                        "f.src = '/frame_child.html'; document.body.appendChild(f);",
+                        "f "),
+            "f loaded");
+  // The same name registers once per frame.
+  EXPECT_EQ(RunForTitle("try {"
+                        "  NimCefWebInstance.register('F', () => ({}));"
+                        "  frames[0].NimCefWebInstance.register('F', () => ({}));"
+                        "  report('x ok');"
+                        "} catch (x) { report('x ' + errorText(x)); }",
+                        "x "),
+            "x ok");
+  // A frame's call is answered in that frame.
+  EXPECT_EQ(RunForTitle("frames[0].NimCefWebInstance.call('Echo', {f: 1},"
+                        "  (e, r) => top.report('r frame ' + r.f))",
+                        "r "),
+            "r frame 1");
+  // Navigated away: its pending callback is dropped, a late answer harms nothing.
+  Run("frames[0].NimCefWebInstance.call('Hold', (e, r) => top.report('late answer'));");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(held_mutex_);
+    return held_.size() == 1;
+  }));
+  EXPECT_EQ(RunForTitle("f.onload = () => report('f moved'); f.src = '/title.html';", "f "),
+            "f moved");
+  {
+    std::lock_guard lock(held_mutex_);
+    held_[0](false, "{}");
+  }
+  EXPECT_EQ(RunForTitle("NimCefWebInstance.call('Echo', (e, r) => report('r main'))", "r "),
+            "r main");
+  EXPECT_NE(client_->title(), "late answer");
+}
+
 TEST_F(CefJSBridgeTest, FocusChangesAreReportedOnce) {
   Run("document.getElementById('a').focus();");
   ASSERT_TRUE(WaitUntil([&] { return client_->focus_reports().size() == 1; }));
