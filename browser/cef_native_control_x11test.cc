@@ -212,6 +212,29 @@ TEST_F(CefNativeControlTest, FragmentChangesAreNotMainAddressChanges) {
   EXPECT_EQ(mains, (std::vector<std::wstring>{Url("/title.html#x"), Url("/index.html")}));
 }
 
+TEST_F(CefNativeControlTest, DeveloperToolsWaitForTheBrowserOpenOnceAndReportClosing) {
+  std::vector<bool> reports;
+  bool shown_at_once = true;
+  ui_.Run([&] {
+    control_->AttachDeveloperToolsChange([&](bool shown) { reports.push_back(shown); });
+    shown_at_once = control_->AttachDeveloperTools(nullptr);
+  });
+  EXPECT_FALSE(shown_at_once);
+  ASSERT_TRUE(WaitUntil([&] {
+    size_t n = 0;
+    ui_.Run([&] { n = reports.size(); });
+    return n == 1;
+  }, 20000));
+  ui_.Run([&] {
+    EXPECT_TRUE(control_->IsDeveloperToolsShown());
+    EXPECT_TRUE(control_->AttachDeveloperTools(nullptr));
+    control_->DetachDeveloperTools();
+    control_->DetachDeveloperTools();
+    EXPECT_FALSE(control_->IsDeveloperToolsShown());
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  });
+}
+
 }  // namespace
 }  // namespace nim_comp
 
