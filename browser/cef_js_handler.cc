@@ -5,23 +5,23 @@
 namespace nim_comp {
 
 const wchar_t kNimCefWebInstanceScript[] =
-    L"\n\tvar NimCefWebInstance = {};\n"
-    L"\t(() => {\n"
-    L"\t\tNimCefWebInstance.call = (functionName, arg1, arg2) => {\n"
-    L"\t\t\tif (typeof arg1 === 'function') {\n"
-    L"\t\t\t\tnative function call(functionName, arg1);\n"
-    L"\t\t\t\treturn call(functionName, arg1);\n"
-    L"\t\t\t} else {\n"
-    L"\t\t\t\tconst jsonString = JSON.stringify(arg1);\n"
-    L"\t\t\t\tnative function call(functionName, jsonString, arg2);\n"
-    L"\t\t\t\treturn call(functionName, jsonString, arg2);\n"
-    L"\t\t\t}\n"
-    L"\t\t};\n"
-    L"\t\tNimCefWebInstance.register = (functionName, callback) => {\n"
-    L"\t\t\tnative function register(functionName, callback);\n"
-    L"\t\t\treturn register(functionName, callback);\n"
-    L"\t\t};\n"
-    L"\t})();\n";
+    L"\n\n\t\tvar NimCefWebInstance = {};\n"
+    L"\t\t(() => {\n"
+    L"\t\t\tNimCefWebInstance.call = (functionName, arg1, arg2) => {\n"
+    L"\t\t\t\tif (typeof arg1 === 'function') {\n"
+    L"\t\t\t\t\tnative function call(functionName, arg1);\n"
+    L"\t\t\t\t\treturn call(functionName, arg1);\n"
+    L"\t\t\t\t} else {\n"
+    L"\t\t\t\t\tconst jsonString = JSON.stringify(arg1);\n"
+    L"\t\t\t\t\tnative function call(functionName, jsonString, arg2);\n"
+    L"\t\t\t\t\treturn call(functionName, jsonString, arg2);\n"
+    L"\t\t\t\t}\n"
+    L"\t\t\t};\n"
+    L"\t\t\tNimCefWebInstance.register = (functionName, callback) => {\n"
+    L"\t\t\t\tnative function register(functionName, callback);\n"
+    L"\t\t\t\treturn register(functionName, callback);\n"
+    L"\t\t\t};\n"
+    L"\t\t})();\n";
 
 bool CefJSHandler::Release() const {
   if (!refs_.Release())
