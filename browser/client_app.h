@@ -33,10 +33,18 @@ class ClientApp : public CefApp, public CefBrowserProcessHandler, public CefRend
   void OnContextInitialized() override;
 
   // CefRenderProcessHandler (page processes):
+  void OnWebKitInitialized() override;
+  void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override;
+  void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                         CefRefPtr<CefV8Context> context) override;
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefProcessId source,
+                                CefRefPtr<CefProcessMessage> message) override;
   void OnFocusedNodeChanged(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                             CefRefPtr<CefDOMNode> node) override;
 
   const std::vector<CefString>& cookie_schemes() const { return cookie_schemes_; }
+  const std::shared_ptr<CefJSBridge>& render_js_bridge() const { return render_js_bridge_; }
 
  private:
   ~ClientApp() override;

@@ -86,6 +86,8 @@ class CefBrowser : public virtual CefBaseRefCounted {
   virtual void Reload() = 0;
   virtual void StopLoad() = 0;
   virtual CefRefPtr<CefFrame> GetMainFrame() = 0;
+  // Page process: a frame of this page by its identifier; none elsewhere.
+  virtual CefRefPtr<CefFrame> GetFrame(int64_t /*identifier*/) { return nullptr; }
 };
 
 // Context menus: the engine's menu as a list the handler may clear.

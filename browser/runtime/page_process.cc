@@ -99,6 +99,13 @@ class PageBrowser : public CefBrowser {
     return page_ ? new CefRefCounted<PageFrame>(this, MainFrameOf(page_)) : nullptr;
   }
 
+  CefRefPtr<CefFrame> GetFrame(int64_t identifier) override {
+    if (identifier == 0)
+      return GetMainFrame();
+    auto it = frames.find(identifier);
+    return it == frames.end() ? nullptr : it->second;
+  }
+
   WebKitWebPage* page() const { return page_; }
   void set_id(guint64 id) { id_ = id; }
   void PageGone() { page_ = nullptr; }
@@ -171,7 +178,8 @@ constexpr char kFocusScript[] = R"((function (report) {
         ((tag === "INPUT" || tag === "TEXTAREA") && !t.readOnly && !t.disabled));
     report(editable, tag);
   }, true);
-  document.addEventListener("focusout", function () { report(); }, true);
+  // Focus moving straight to another element is that element's focusin alone.
+  document.addEventListener("focusout", function (e) { if (!e.relatedTarget) report(); }, true);
 }))";
 
 void WatchFocus(JSCContext* ctx, PageBrowser* browser, CefRefPtr<CefFrame> frame) {

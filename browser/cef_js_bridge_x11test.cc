@@ -1,0 +1,329 @@
+// The bridge end to end: a real page of the local portal, the page-process
+// library's script object, and native functions on a UI thread.
+#include "browser/cef_js_bridge.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "browser/runtime/runtime_test_support.h"
+#include "browser/ui_thread_test_support.h"
+#include "platform/x11/x11_test_support.h"
+
+namespace {
+
+using browser_test::WaitUntil;
+using cef_test::Narrow;
+
+class BridgeClient : public CefRefCounted<CefClient>,
+                     public CefLifeSpanHandler,
+                     public CefDisplayHandler,
+                     public CefLoadHandler {
+ public:
+  explicit BridgeClient(nim_comp::CefJSBridge* bridge) : bridge_(bridge) {}
+  void AddRef() const override { CefRefCounted<CefClient>::AddRef(); }
+  bool Release() const override { return CefRefCounted<CefClient>::Release(); }
+  bool HasOneRef() const override { return CefRefCounted<CefClient>::HasOneRef(); }
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+
+  void OnAfterCreated(CefRefPtr<CefBrowser> b) override {
+    std::lock_guard lock(mutex_);
+    browser_ = b;
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser>) override {
+    std::lock_guard lock(mutex_);
+    browser_ = nullptr;
+  }
+  void OnTitleChange(CefRefPtr<CefBrowser>, const CefString& title) override {
+    std::lock_guard lock(mutex_);
+    title_ = Narrow(title);
+  }
+  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override { ++loads; }
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, CefProcessId,
+                                CefRefPtr<CefProcessMessage> message) override {
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    if (message->GetName() == nim_comp::kCallCppFunctionMessage) {
+      bridge_->RunNativeFunction(args->GetString(0), args->GetString(1), args->GetInt(2), browser);
+      return true;
+    }
+    if (message->GetName() == nim_comp::kExecuteCppCallbackMessage) {
+      bridge_->OnScriptFunctionResult(args->GetInt(1), args->GetString(0));
+      return false;
+    }
+    if (message->GetName() == nim_comp::kFocusedNodeChangedMessage) {
+      std::lock_guard lock(mutex_);
+      focus_reports_.push_back(args->GetBool(0));
+      return true;
+    }
+    return false;
+  }
+  CefRefPtr<CefBrowser> browser() {
+    std::lock_guard lock(mutex_);
+    return browser_;
+  }
+  std::string title() {
+    std::lock_guard lock(mutex_);
+    return title_;
+  }
+  std::vector<bool> focus_reports() {
+    std::lock_guard lock(mutex_);
+    return focus_reports_;
+  }
+  std::atomic<int> loads{0};
+
+ private:
+  nim_comp::CefJSBridge* bridge_;
+  std::mutex mutex_;
+  CefRefPtr<CefBrowser> browser_;
+  std::string title_;
+  std::vector<bool> focus_reports_;
+};
+
+class CefJSBridgeTest : public platform::x11test::X11Test {
+ public:
+  static void SetUpTestSuite() {
+    X11Test::SetUpTestSuite();
+    ASSERT_TRUE(suite_.Start());
+  }
+  static void TearDownTestSuite() { suite_.Stop(); }
+
+ protected:
+  void SetUp() override {
+    X11Test::SetUp();
+    ASSERT_TRUE(ui_.Start(nbase::kDefaultLoop));
+    ASSERT_TRUE(WaitUntil([&] { return ui_.running(); }));
+    ui_thread_ids_.clear();
+    bridge_.RegisterNativeFunction("Echo", [this](const std::string& params,
+                                                  const nim_comp::NativeReply& reply) {
+      RecordThread();
+      reply(false, params);
+    }, nullptr);
+    bridge_.RegisterNativeFunction("Hold", [this](const std::string&,
+                                                  const nim_comp::NativeReply& reply) {
+      std::lock_guard lock(held_mutex_);
+      held_.push_back(reply);
+    }, nullptr);
+    client_ = new BridgeClient(&bridge_);
+    platform::HWND host = Make(platform::RECT{100, 100, 500, 400}, 0xFF202020);
+    ShowAndWait(host);
+    CefWindowInfo info;
+    info.SetAsChild(platform::GetNativeWindowId(host), CefRect{0, 0, 400, 300});
+    ASSERT_TRUE(cef_browser_host_create_browser(info, client_.get(), cef_runtime::FromUtf8(Url()), {}));
+    ASSERT_TRUE(WaitUntil([&] { return client_->browser() && client_->loads > 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return client_->title() == "jsbridge"; }));
+  }
+  void TearDown() override {
+    if (auto b = client_->browser())
+      b->GetHost()->CloseBrowser(true);
+    WaitUntil([&] { return !client_->browser(); });
+    client_ = nullptr;
+    ui_.StopAndJoin();
+    {
+      std::lock_guard lock(held_mutex_);
+      held_.clear();
+    }
+    X11Test::TearDown();
+  }
+  std::string Url() {
+    return "http://www.portal.localhost:" + std::to_string(suite_.portal->port()) +
+           "/jsbridge.html";
+  }
+  void Run(const std::string& script) {
+    client_->browser()->GetMainFrame()->ExecuteJavaScript(cef_runtime::FromUtf8(script), L"", 1);
+  }
+  // Runs `script` and waits for the title it sets.
+  std::string RunForTitle(const std::string& script, const std::string& prefix, int ms = 5000) {
+    Run("document.title = 'waiting';");
+    WaitUntil([&] { return client_->title() == "waiting"; });
+    Run(script);
+    WaitUntil([&] { return client_->title().rfind(prefix, 0) == 0; }, ms);
+    return client_->title();
+  }
+  void RecordThread() {
+    std::lock_guard lock(held_mutex_);
+    ui_thread_ids_.push_back(nbase::ThreadRegistry::CurrentManagedId());
+  }
+
+  static inline cef_test::Suite suite_;
+  browser_test::UiThread ui_;
+  nim_comp::CefJSBridge bridge_;
+  CefRefPtr<BridgeClient> client_;
+  std::mutex held_mutex_;
+  std::vector<nim_comp::NativeReply> held_;
+  std::vector<int> ui_thread_ids_;
+};
+
+TEST_F(CefJSBridgeTest, CallsWithAndWithoutParametersAndUnknownNames) {
+  struct Case {
+    const char* script;
+    const char* expected;
+  } cases[] = {
+      {"NimCefWebInstance.call('Echo', {a: 1}, (e, r) => report('r ' + e + ' ' + JSON.stringify(r)))",
+       "r false {\"a\":1}"},
+      {"NimCefWebInstance.call('Echo', (e, r) => report('r ' + e + ' ' + JSON.stringify(r)))",
+       "r false {}"},
+      {"NimCefWebInstance.call('Echo', 'käse \"q\"', (e, r) => report('r ' + e + ' ' + r))",
+       "r false käse \"q\""},
+      {"NimCefWebInstance.call('Nope', (e, r) => report('r ' + e + ' ' + JSON.stringify(r)))",
+       "r true {\"message\":\"Function does not exist.\"}"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RunForTitle(c.script, "r "), c.expected) << c.script;
+  std::lock_guard lock(held_mutex_);
+  for (int id : ui_thread_ids_)
+    EXPECT_EQ(id, nbase::kUiThreadId);
+}
+
+TEST_F(CefJSBridgeTest, BadArgumentsThrowTheirTexts) {
+  struct Case {
+    const char* call;
+    const char* expected;
+  } cases[] = {
+      {"NimCefWebInstance.call('Echo', {a: 1}, 5)", "x Invalid arguments."},
+      {"NimCefWebInstance.call('Echo')", "x Invalid arguments."},
+      {"NimCefWebInstance.call(5, () => 0)", "x Invalid arguments."},
+      {"NimCefWebInstance.register('f')", "x Invalid arguments."},
+      {"NimCefWebInstance.register(1, () => 0)", "x Invalid arguments."},
+      {"NimCefWebInstance.register('twice', () => 0); NimCefWebInstance.register('twice', () => 0)",
+       "x Failed to register function."},
+  };
+  for (const Case& c : cases) {
+    std::string script = std::string("try { ") + c.call +
+                         "; report('x none'); } catch (x) { report('x ' + errorText(x)); }";
+    EXPECT_EQ(RunForTitle(script, "x "), c.expected) << c.call;
+  }
+  // The page goes on working after every refusal.
+  EXPECT_EQ(RunForTitle("NimCefWebInstance.call('Echo', {b: 2}, (e, r) => report('r ' + r.b))", "r "),
+            "r 2");
+}
+
+TEST_F(CefJSBridgeTest, AnswersReachTheirOwnCallbacksInOrderAndOnce) {
+  EXPECT_EQ(RunForTitle("var got = [];"
+                        "NimCefWebInstance.call('Echo', {n: 1}, (e, r) => got.push(r.n));"
+                        "NimCefWebInstance.call('Echo', {n: 2}, (e, r) => {"
+                        "  got.push(r.n); setTimeout(() => report('o ' + got.join(',')), 100); });",
+                        "o "),
+            "o 1,2");
+}
+
+TEST_F(CefJSBridgeTest, ScriptFunctionsAnswerWithObjectsOnly) {
+  Run("NimCefWebInstance.register('Sum', (p) => ({s: p.a + p.b}));"
+      "NimCefWebInstance.register('Num', (p) => 42);"
+      "report('registered');");
+  ASSERT_TRUE(WaitUntil([&] { return client_->title() == "registered"; }));
+  std::mutex m;
+  std::vector<std::string> results;
+  auto record = [&](const std::string& r) {
+    std::lock_guard lock(m);
+    results.push_back(r);
+  };
+  auto browser = client_->browser();
+  ASSERT_TRUE(ui_.Run([&] {
+    EXPECT_TRUE(bridge_.CallScriptFunction("Num", "{}", record, browser));
+    EXPECT_TRUE(bridge_.CallScriptFunction("Missing", "{}", record, browser));
+    EXPECT_TRUE(bridge_.CallScriptFunction("Sum", "{\"a\":2,\"b\":3}", record, browser));
+  }));
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(m);
+    return !results.empty();
+  }));
+  // A later round trip proves nothing else was on its way.
+  EXPECT_EQ(RunForTitle("NimCefWebInstance.call('Echo', (e, r) => report('r done'))", "r "),
+            "r done");
+  std::lock_guard lock(m);
+  EXPECT_EQ(results, std::vector<std::string>{"{\"s\":5}"});
+  EXPECT_EQ(bridge_.pending_native_callback_count(), 2u);
+}
+
+TEST_F(CefJSBridgeTest, ReloadDropsCallbacksAndFunctionsOfTheOldPage) {
+  Run("NimCefWebInstance.register('Sum', (p) => ({s: 1}));"
+      "NimCefWebInstance.call('Hold', (e, r) => report('late answer'));");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(held_mutex_);
+    return held_.size() == 1;
+  }));
+  int loads = client_->loads;
+  client_->browser()->Reload();
+  ASSERT_TRUE(WaitUntil([&] { return client_->loads > loads && client_->title() == "jsbridge"; },
+                        10000));
+  {
+    std::lock_guard lock(held_mutex_);
+    held_[0](false, "{}");  // For a context that is gone.
+  }
+  std::atomic<int> answers{0};
+  auto browser = client_->browser();
+  ASSERT_TRUE(ui_.Run([&] {
+    bridge_.CallScriptFunction("Sum", "{}", [&](const std::string&) { ++answers; }, browser);
+  }));
+  // The new page registers the same name without a clash, and works.
+  EXPECT_EQ(RunForTitle("NimCefWebInstance.register('Sum', (p) => ({s: 2}));"
+                        "NimCefWebInstance.call('Echo', (e, r) => report('r fresh'))",
+                        "r "),
+            "r fresh");
+  EXPECT_EQ(answers.load(), 0);
+  EXPECT_NE(client_->title(), "late answer");
+}
+
+TEST_F(CefJSBridgeTest, FramesKeepTheirOwnFunctionsAndCallbacks) {
+  EXPECT_EQ(RunForTitle("var f = document.createElement('iframe');"
+                        "f.onload = () => report('f loaded');"
+                        "f.src = '/frame_child.html'; document.body.appendChild(f);",
+                        "f "),
+            "f loaded");
+  // The same name registers once per frame.
+  EXPECT_EQ(RunForTitle("try {"
+                        "  NimCefWebInstance.register('F', () => ({}));"
+                        "  frames[0].NimCefWebInstance.register('F', () => ({}));"
+                        "  report('x ok');"
+                        "} catch (x) { report('x ' + errorText(x)); }",
+                        "x "),
+            "x ok");
+  // A frame's call is answered in that frame.
+  EXPECT_EQ(RunForTitle("frames[0].NimCefWebInstance.call('Echo', {f: 1},"
+                        "  (e, r) => top.report('r frame ' + r.f))",
+                        "r "),
+            "r frame 1");
+  // Navigated away: its pending callback is dropped, a late answer harms nothing.
+  Run("frames[0].NimCefWebInstance.call('Hold', (e, r) => top.report('late answer'));");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(held_mutex_);
+    return held_.size() == 1;
+  }));
+  EXPECT_EQ(RunForTitle("f.onload = () => report('f moved'); f.src = '/title.html';", "f "),
+            "f moved");
+  {
+    std::lock_guard lock(held_mutex_);
+    held_[0](false, "{}");
+  }
+  EXPECT_EQ(RunForTitle("NimCefWebInstance.call('Echo', (e, r) => report('r main'))", "r "),
+            "r main");
+  EXPECT_NE(client_->title(), "late answer");
+}
+
+TEST_F(CefJSBridgeTest, FocusChangesAreReportedOnce) {
+  Run("document.getElementById('a').focus();");
+  ASSERT_TRUE(WaitUntil([&] { return client_->focus_reports().size() == 1; }));
+  Run("document.getElementById('b').focus();");
+  Run("document.getElementById('c').focus();");
+  ASSERT_TRUE(WaitUntil([&] { return client_->focus_reports().size() >= 2; }));
+  // Let anything extra arrive before counting.
+  RunForTitle("NimCefWebInstance.call('Echo', (e, r) => report('r sync'))", "r ");
+  EXPECT_EQ(client_->focus_reports(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(CefJSBridgeTest, HugeArgumentsTravelWhole) {
+  EXPECT_EQ(RunForTitle("NimCefWebInstance.call('Echo', {s: 'x'.repeat(10 * 1024 * 1024)},"
+                        "  (e, r) => report('r ' + e + ' ' + r.s.length))",
+                        "r ", 30000),
+            "r false 10485760");
+}
+
+TEST_F(CefJSBridgeTest, TenThousandCallsInFlightAnsweredInOrder) {
+  EXPECT_EQ(RunForTitle("flood('Echo', 10000)", "flood ", 60000), "flood 10000 bad 0");
+}
+
+}  // namespace
