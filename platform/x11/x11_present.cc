@@ -149,7 +149,7 @@ XImage* X11Backend::ShmImageFor(X11Window* x, int width, int height) {
   }
   // Only an error answering the attach itself means it failed; other
   // requests' errors (a focus change racing a window manager) may come too.
-  unsigned long serial = NextRequest(display_);
+  unsigned long serial = ArmErrorTrap(display_);
   XShmAttach(display_, &x->shm.segment);
   XSync(display_, False);
   // Marked for removal now: it goes once both sides have detached.
