@@ -233,6 +233,9 @@ TEST_F(InputX11Test, FocusOnAnEmbeddedForeignWindowKeepsOursActive) {
     return focus;
   };
   ASSERT_TRUE(WaitFor([&] { return x_focus() == Xid(hwnd) && GetActiveWindow() == hwnd; }));
+  // A window manager may still give the focus to the window it was clicked on.
+  WaitFor(PointerFree, 3000);
+  WaitFor([] { return false; }, 300);
 
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
@@ -264,6 +267,7 @@ TEST_F(InputX11Test, FocusOnAnEmbeddedForeignWindowKeepsOursActive) {
   };
 
   focus_on(plug);
+  ASSERT_TRUE(WaitFor([&] { return x_focus() == plug; }));
   WaitFor([] { return false; }, 500);
   EXPECT_FALSE(deactivated());
   EXPECT_EQ(GetActiveWindow(), hwnd);
