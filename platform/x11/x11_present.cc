@@ -217,15 +217,15 @@ void X11Backend::ShapeByAlpha(Window* w, const uint8_t* bgra, int width, int hei
   for (int y = dirty.top; y < dirty.bottom; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(bgra + static_cast<size_t>(y) * stride);
     runs.clear();
-    int start = -1;
-    for (int i = 0; i <= width; ++i) {
-      bool solid = i < width && (row[i] >> 24) >= least;
-      if (solid && start < 0) {
-        start = i;
-      } else if (!solid && start >= 0) {
+    // Nothing is solid while the window is faded out.
+    for (int i = 0; least < 256 && i < width;) {
+      while (i < width && (row[i] >> 24) < least)
+        ++i;
+      int start = i;
+      while (i < width && (row[i] >> 24) >= least)
+        ++i;
+      if (i > start)
         runs.emplace_back(start, i);
-        start = -1;
-      }
     }
     if (runs == x->alpha_rows[y])
       continue;
