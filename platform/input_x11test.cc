@@ -220,6 +220,74 @@ TEST_F(InputX11Test, KeysBecomeKeyAndCharMessages) {
   EXPECT_TRUE(WaitFor([] { return GetKeyState(VK_CONTROL) >= 0; }));
 }
 
+// A foreign client's window inside ours (a browser's plug) taking the keyboard
+// leaves our window active; a window elsewhere does not.
+TEST_F(InputX11Test, FocusOnAnEmbeddedForeignWindowKeepsOursActive) {
+  HWND hwnd = Make({100, 100, 300, 250}, 0xFF808080);
+  ShowAndWait(hwnd);
+  ClickAt(150, 150);
+  auto x_focus = [&] {
+    ::Window focus;
+    int revert;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus;
+  };
+  ASSERT_TRUE(WaitFor([&] { return x_focus() == Xid(hwnd) && GetActiveWindow() == hwnd; }));
+  // A window manager may still give the focus to the window it was clicked on.
+  WaitFor(PointerFree, 3000);
+  WaitFor([] { return false; }, 300);
+
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  ::Window plug = XCreateSimpleWindow(other, Xid(hwnd), 10, 10, 80, 60, 0, 0, 0xC03030);
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  ::Window elsewhere = XCreateWindow(other, DefaultRootWindow(other), 500, 400, 80, 60, 0,
+                                     CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect, &attrs);
+  XMapWindow(other, plug);
+  XMapWindow(other, elsewhere);
+  XSync(other, False);
+  auto viewable = [&](::Window xid) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(other, xid, &a) && a.map_state == IsViewable;
+  };
+  ASSERT_TRUE(WaitFor([&] { return viewable(plug) && viewable(elsewhere); }));
+  auto focus_on = [&](::Window xid) {
+    log_.clear();
+    XSetInputFocus(other, xid, RevertToParent, CurrentTime);
+    XSync(other, False);
+  };
+  auto deactivated = [&] {
+    for (const auto& m : Of(hwnd, WM_ACTIVATE)) {
+      if (m.wparam == WA_INACTIVE)
+        return true;
+    }
+    return Got(hwnd, WM_KILLFOCUS);
+  };
+
+  focus_on(plug);
+  ASSERT_TRUE(WaitFor([&] { return x_focus() == plug; }));
+  WaitFor([] { return false; }, 500);
+  EXPECT_FALSE(deactivated());
+  EXPECT_EQ(GetActiveWindow(), hwnd);
+  EXPECT_EQ(x_focus(), plug);
+
+  focus_on(elsewhere);
+  EXPECT_TRUE(WaitFor([&] { return GetActiveWindow() == nullptr; }));
+  EXPECT_TRUE(deactivated());
+
+  // Straight back onto the plug: ours is active again and the plug keeps the keys.
+  focus_on(plug);
+  EXPECT_TRUE(WaitFor([&] { return GetActiveWindow() == hwnd; }));
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(x_focus(), plug);
+
+  XDestroyWindow(other, plug);
+  XDestroyWindow(other, elsewhere);
+  XCloseDisplay(other);
+}
+
 TEST_F(InputX11Test, WheelGivesSignedDeltas) {
   HWND hwnd = Make({100, 100, 300, 250}, 0xFF808080);
   ShowAndWait(hwnd);

@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/x11/x11_backend.h"
+#include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_test_support.h"
 
 namespace platform {
@@ -97,6 +98,45 @@ TEST_F(PresentX11Test, SharedMemorySurvivesAnUnrelatedErrorDuringItsCheck) {
   }
   // Every present of every window (the painting ones included) went through it.
   EXPECT_GE(x11::SharedMemoryPresentsForTesting() - before, presents + 5);
+}
+
+// A toolkit started later in the process (the browser's) installs its own
+// error handler over ours.
+std::vector<Display*> g_foreign_saw;
+int ForeignHandler(Display* display, XErrorEvent*) {
+  g_foreign_saw.push_back(display);
+  return 0;
+}
+
+TEST_F(PresentX11Test, ErrorTrapSurvivesAForeignErrorHandler) {
+  Display* ours = display();
+  Display* theirs = XOpenDisplay(nullptr);
+  ASSERT_NE(theirs, nullptr);
+  ::Window unmapped = XCreateSimpleWindow(ours, DefaultRootWindow(ours), 0, 0, 1, 1, 0, 0, 0);
+  ::Window unmapped2 = XCreateSimpleWindow(theirs, DefaultRootWindow(theirs), 0, 0, 1, 1, 0, 0, 0);
+  XSync(ours, False);
+  XSync(theirs, False);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    g_foreign_saw.clear();
+    XSetErrorHandler(ForeignHandler);
+    unsigned long serial = x11::ArmErrorTrap(ours);
+    x11::IssueFailingRequest(ours, unmapped);
+    XSync(ours, False);
+    EXPECT_TRUE(x11::RequestFailed(ours, serial));
+    // The next request did not fail.
+    serial = x11::ArmErrorTrap(ours);
+    XNoOp(ours);
+    XSync(ours, False);
+    EXPECT_FALSE(x11::RequestFailed(ours, serial));
+    // Errors of a connection that is not ours still reach the handler we displaced.
+    x11::IssueFailingRequest(theirs, unmapped2);
+    XSync(theirs, False);
+    EXPECT_EQ(g_foreign_saw, std::vector<Display*>{theirs});
+  }
+  XDestroyWindow(ours, unmapped);
+  XSync(ours, False);
+  XCloseDisplay(theirs);
 }
 
 }  // namespace

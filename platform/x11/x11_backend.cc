@@ -37,7 +37,7 @@ X11Backend* g_backend = nullptr;
 X11Backend::X11Backend(Display* display) : display_(display) {
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
-  InstallErrorHandler();
+  InstallErrorHandler(display_);
   auto atom = [this](const char* name) { return XInternAtom(display_, name, False); };
   wm_delete_ = atom("WM_DELETE_WINDOW");
   wm_protocols_ = atom("WM_PROTOCOLS");
@@ -366,8 +366,8 @@ void X11Backend::Focus(Window* w) {
   int revert;
   XGetInputFocus(display_, &focus, &revert);
   // Asking again for a focus the server already gives would only stir the
-  // window manager.
-  if (focus != x->xid.get())
+  // window manager; a plug inside the window keeps the focus it has.
+  if (focus != x->xid.get() && HwndHolding(focus) != w->hwnd)
     XSetInputFocus(display_, x->xid.get(), RevertToParent, CurrentTime);
   if (x->xic)
     XSetICFocus(x->xic.get());

@@ -93,6 +93,7 @@ class X11Backend : public internal::NativeBackend {
   void Handle(XEvent& e);
   void HandleKey(XEvent& e, HWND hwnd);
   HWND HwndOf(::Window xid);
+  HWND HwndHolding(::Window xid);
   HWND UnderPointer(HWND fallback);
   void ReadState(HWND hwnd);
 

@@ -1,7 +1,9 @@
+#include "platform/x11/x11_error_trap.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
-#include "platform/x11/x11_error_trap.h"
+#include <vector>
 
 namespace platform::x11 {
 
@@ -19,23 +21,52 @@ std::deque<Recorded>& Errors() {
   static auto* errors = new std::deque<Recorded>();
   return *errors;
 }
+std::vector<Display*>& Own() {
+  static auto* own = new std::vector<Display*>();
+  return *own;
+}
+// Xlib's own handler exits on any error: it is never called.
+XErrorHandler g_default = nullptr;
+// The last other handler found in our place.
+XErrorHandler g_displaced = nullptr;
 
 int Record(Display* display, XErrorEvent* error) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  Errors().push_back(Recorded{display, error->serial});
-  if (Errors().size() > kKept)
-    Errors().pop_front();
-  return 0;
+  XErrorHandler forward = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (std::find(Own().begin(), Own().end(), display) == Own().end())
+      forward = g_displaced;
+    if (!forward) {
+      Errors().push_back(Recorded{display, error->serial});
+      if (Errors().size() > kKept)
+        Errors().pop_front();
+    }
+  }
+  return forward ? forward(display, error) : 0;
 }
 
 }  // namespace
 
-void InstallErrorHandler() {
-  static const bool installed = [] {
-    XSetErrorHandler(Record);
-    return true;
-  }();
-  (void)installed;
+void InstallErrorHandler(Display* own) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (own && std::find(Own().begin(), Own().end(), own) == Own().end())
+    Own().push_back(own);
+  if (!g_default) {
+    // Whatever came before us (a toolkit started first) is kept as well.
+    XErrorHandler before = XSetErrorHandler(nullptr);
+    g_default = XSetErrorHandler(Record);
+    if (before != g_default)
+      g_displaced = before;
+    return;
+  }
+  XErrorHandler previous = XSetErrorHandler(Record);
+  if (previous != Record && previous != g_default)
+    g_displaced = previous;
+}
+
+unsigned long ArmErrorTrap(Display* display) {
+  InstallErrorHandler(display);
+  return NextRequest(display);
 }
 
 bool RequestFailed(Display* display, unsigned long serial) {

@@ -3,6 +3,11 @@
 // the serial of the request that caused it, so that a caller asks whether its
 // own request failed, not whether any error came meanwhile. Private to the
 // X11 backend; any thread.
+//
+// The handler is process-wide, and a toolkit started later in the process
+// (the browser's) puts its own over it. Arming a trap puts ours back on top;
+// the displaced handler still gets the errors of connections that are not
+// ours, so that toolkit's own traps keep working.
 #ifndef PLATFORM_X11_X11_ERROR_TRAP_H_
 #define PLATFORM_X11_X11_ERROR_TRAP_H_
 
@@ -10,8 +15,13 @@
 
 namespace platform::x11 {
 
-// Installs the recording handler (once per process).
-void InstallErrorHandler();
+// Makes the recording handler the current one, and `own` (when given) one of
+// our connections, whose errors stay ours alone.
+void InstallErrorHandler(Display* own = nullptr);
+
+// The serial of the next request on `display`, with the recording handler in
+// place: issue the request, XSync, then ask RequestFailed.
+unsigned long ArmErrorTrap(Display* display);
 
 // Whether the request numbered `serial` (NextRequest before issuing it) on
 // `display` failed. Call after an XSync that covers the request.

@@ -64,6 +64,21 @@ HWND X11Backend::HwndOf(::Window xid) {
   return it == xids_.end() ? nullptr : it->second;
 }
 
+// A foreign window embedded in one of ours (a browser's plug) counts as ours.
+HWND X11Backend::HwndHolding(::Window xid) {
+  for (int depth = 0; xid && xid != PointerRoot && xid != root_ && depth < 32; ++depth) {
+    if (HWND hwnd = HwndOf(xid))
+      return hwnd;
+    ::Window root, parent, *raw = nullptr;
+    unsigned n;
+    if (!XQueryTree(display_, xid, &root, &parent, &raw, &n))
+      return nullptr;
+    XMemory<::Window> children(raw);
+    xid = parent;
+  }
+  return nullptr;
+}
+
 void X11Backend::Process() {
   // What is queued now and no more: events that handling them keeps causing
   // must not hold the thread here; the rest waits for the next turn.
@@ -147,7 +162,7 @@ void X11Backend::Handle(XEvent& e) {
       ::Window focus;
       int revert;
       XGetInputFocus(display_, &focus, &revert);
-      if (HwndOf(focus) == hwnd)
+      if (HwndHolding(focus) == hwnd)
         internal::OnActivated(hwnd);
       break;
     }
@@ -157,7 +172,7 @@ void X11Backend::Handle(XEvent& e) {
       ::Window focus;
       int revert;
       XGetInputFocus(display_, &focus, &revert);
-      if (!HwndOf(focus))
+      if (!HwndHolding(focus))
         internal::OnActivated(nullptr);
       break;
     }

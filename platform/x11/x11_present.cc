@@ -16,6 +16,7 @@
 #include <sys/shm.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/x11/x11_backend_impl.h"
@@ -31,12 +32,14 @@ namespace {
 constexpr uint64_t kShmRetryMs = 1000;
 constexpr int kShmAttempts = 3;
 
-// Scales a premultiplied pixel by a constant alpha.
-uint32_t Scale(uint32_t p, uint8_t alpha) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8)
-    out |= ((((p >> shift) & 0xFF) * alpha + 127) / 255) << shift;
-  return out;
+// Scales a premultiplied pixel by a constant alpha, rounding each channel to
+// the nearest (x * alpha / 255), two channels at a time.
+uint32_t Scale(uint32_t p, uint32_t alpha) {
+  auto two = [alpha](uint32_t lanes) {
+    uint32_t t = lanes * alpha + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  };
+  return two(p & 0x00FF00FFu) | (two((p >> 8) & 0x00FF00FFu) << 8);
 }
 
 // Copies the dirty part of the surface into `dst` (rows of `dst_stride` bytes,
@@ -50,6 +53,10 @@ void CopyRows(const uint8_t* bgra, int stride, const RECT& dirty, uint8_t* dst, 
     auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y - dirty.top) * dst_stride);
     if (!scale) {
       std::memcpy(out, src, static_cast<size_t>(dw) * 4);
+      continue;
+    }
+    if (alpha == 0) {
+      std::memset(out, 0, static_cast<size_t>(dw) * 4);
       continue;
     }
     for (int i = 0; i < dw; ++i)
@@ -107,6 +114,7 @@ void X11Backend::FreeShm(X11Window* x) {
   XSync(display_, False);
   x->shm.image.reset();
   shmdt(x->shm.segment.shmaddr);
+  x->shm_in_flight = false;
   x->shm.segment = XShmSegmentInfo{};
 }
 
@@ -149,7 +157,7 @@ XImage* X11Backend::ShmImageFor(X11Window* x, int width, int height) {
   }
   // Only an error answering the attach itself means it failed; other
   // requests' errors (a focus change racing a window manager) may come too.
-  unsigned long serial = NextRequest(display_);
+  unsigned long serial = ArmErrorTrap(display_);
   XShmAttach(display_, &x->shm.segment);
   XSync(display_, False);
   // Marked for removal now: it goes once both sides have detached.
@@ -197,21 +205,27 @@ void X11Backend::ShapeByAlpha(Window* w, const uint8_t* bgra, int width, int hei
     x->alpha_width = width;
   }
   x->alpha_shaped = true;
+  // A pixel is solid when its alpha scaled by `alpha` reaches half: the
+  // least such alpha, found once (256: none is).
+  uint32_t least = 256;
+  for (int a = 255; a >= 0 && (a * alpha) / 255 >= 128; --a)
+    least = static_cast<uint32_t>(a);
   // Whole rows of the dirty band, and only rows that changed: reshaping
   // exposes the window again, which must not shape it once more.
   int changed_top = -1, changed_bottom = -1;
+  std::vector<std::pair<int, int>> runs;
   for (int y = dirty.top; y < dirty.bottom; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(bgra + static_cast<size_t>(y) * stride);
-    std::vector<std::pair<int, int>> runs;
-    int start = -1;
-    for (int i = 0; i <= width; ++i) {
-      bool solid = i < width && ((row[i] >> 24) * alpha) / 255 >= 128;
-      if (solid && start < 0) {
-        start = i;
-      } else if (!solid && start >= 0) {
+    runs.clear();
+    // Nothing is solid while the window is faded out.
+    for (int i = 0; least < 256 && i < width;) {
+      while (i < width && (row[i] >> 24) < least)
+        ++i;
+      int start = i;
+      while (i < width && (row[i] >> 24) >= least)
+        ++i;
+      if (i > start)
         runs.emplace_back(start, i);
-        start = -1;
-      }
     }
     if (runs == x->alpha_rows[y])
       continue;
@@ -254,30 +268,31 @@ bool X11Backend::Present(Window* w, const uint8_t* bgra, int width, int height, 
   ShapeByAlpha(w, bgra, width, height, stride, dirty, alpha);
   Pixmap target = x->backing.get();
   GC gc = x->gc.get();
-  if (XImage* image = ShmImageFor(x, width, height)) {
-    auto* base = reinterpret_cast<uint8_t*>(image->data) +
-                 static_cast<size_t>(dirty.top) * image->bytes_per_line + dirty.left * 4;
-    CopyRows(bgra, stride, dirty, base, image->bytes_per_line, scale, alpha);
-    XShmPutImage(display_, target, gc, image, dirty.left, dirty.top, dirty.left, dirty.top, dw,
+  XImage* shared = ShmImageFor(x, width, height);
+  if (shared) {
+    // The server reads the segment after the request: the previous frame's
+    // put must be done before this one writes over it.
+    if (x->shm_in_flight)
+      XSync(display_, False);
+    auto* base = reinterpret_cast<uint8_t*>(shared->data) +
+                 static_cast<size_t>(dirty.top) * shared->bytes_per_line + dirty.left * 4;
+    CopyRows(bgra, stride, dirty, base, shared->bytes_per_line, scale, alpha);
+    XShmPutImage(display_, target, gc, shared, dirty.left, dirty.top, dirty.left, dirty.top, dw,
                  dh, False);
+    x->shm_in_flight = true;
     ++shm_presents;
   } else {
-    std::vector<uint32_t> rows(static_cast<size_t>(dw) * dh);
-    CopyRows(bgra, stride, dirty, reinterpret_cast<uint8_t*>(rows.data()), dw * 4, scale, alpha);
+    auto rows = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(dw) * dh);
+    CopyRows(bgra, stride, dirty, reinterpret_cast<uint8_t*>(rows.get()), dw * 4, scale, alpha);
     OwnedImage plain(XCreateImage(display_, x->visual, static_cast<unsigned>(x->depth), ZPixmap,
-                                  0, reinterpret_cast<char*>(rows.data()), dw, dh, 32, dw * 4));
+                                  0, reinterpret_cast<char*>(rows.get()), dw, dh, 32, dw * 4));
     if (!plain)
       return false;
     XPutImage(display_, target, gc, plain.get(), 0, 0, dirty.left, dirty.top, dw, dh);
   }
   XCopyArea(display_, target, x->xid.get(), gc, dirty.left, dirty.top, dw, dh, dirty.left,
             dirty.top);
-  // The server reads the shared segment later; the next present must not
-  // write under it.
-  if (x->shm.image)
-    XSync(display_, False);
-  else
-    XFlush(display_);
+  XFlush(display_);
   return true;
 }
 

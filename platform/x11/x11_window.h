@@ -55,8 +55,10 @@ struct X11Window : internal::NativeWindow {
   bool alpha_shaped = false;  // The bounding shape follows the alpha channel.
   int alpha_width = 0;
   std::vector<std::vector<std::pair<int, int>>> alpha_rows;  // Solid runs per row.
-  // Shared-memory image of the window's size, made on the first present.
+  // Shared-memory image of the window's size, made on the first present; the
+  // server may still be reading it while `shm_in_flight`.
   ShmImage shm;
+  bool shm_in_flight = false;
   int shm_failures = 0;      // Attaches refused for this window.
   uint64_t shm_retry_at = 0;  // No attach is tried before (ms).
   // A state asked of the window manager and not yet reported back by it.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/x11/x11_backend_impl.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace platform {
 namespace {
@@ -38,6 +39,8 @@ Connection* Open() {
   static Connection* connection = [] {
     auto* c = new Connection();
     c->display = XOpenDisplay(nullptr);
+    if (c->display)
+      x11::InstallErrorHandler(c->display);
     if (c->display)
       c->xembed = XInternAtom(c->display, "_XEMBED", False);
     return c;
