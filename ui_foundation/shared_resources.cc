@@ -187,8 +187,9 @@ std::wstring SharedResources::StyleClassAttributes(const std::wstring& name) {
   return it == classes.end() ? std::wstring() : it->second;
 }
 
+// Installed while the program loads, before any thread is the UI thread:
+// checking here would bind the UI thread to the loading one.
 void SharedResources::SetLayoutReaderFactory(LayoutReaderFactory factory) {
-  DSKM_CHECK_UI_THREAD();
   state().layout_reader_factory = std::move(factory);
 }
 
