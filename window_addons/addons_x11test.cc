@@ -205,6 +205,15 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
 
   HWND toast = Toast::Open(L"The server will restart in five minutes.", hwnd_);
   ASSERT_NE(toast, nullptr);
+  // A window manager may place the toast itself as it maps it; the toast goes
+  // back over its owner on its own.
+  RECT t{};
+  const auto centre_gap = [&] {
+    const RECT o = form_->GetWindowRect();
+    GetWindowRect(toast, &t);
+    return std::abs((t.left + t.right) / 2 - (o.left + o.right) / 2);
+  };
+  EXPECT_TRUE(WaitFor([&] { return centre_gap() <= 1; })) << centre_gap();
   WaitFor([] { return false; }, 800);
   const std::string shot = testing::TempDir() + "addons_" + mode_ + ".png";
   RunProgram({"import", "-silent", "-window", "root", "-crop", "900x700+0+0", shot});
@@ -228,9 +237,7 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
   }
 
   // The toast sits over the owner's centre, in its own dark colour.
-  RECT t;
-  GetWindowRect(toast, &t);
-  EXPECT_NEAR((t.left + t.right) / 2, (owner.left + owner.right) / 2, 1);
+  EXPECT_LE(centre_gap(), 1);
   const uint32_t toast_px = ScreenAt((t.left + t.right) / 2, t.bottom - 20);
   EXPECT_LT(Channel(toast_px, 16), 0x50) << std::hex << toast_px;
   EXPECT_GT(Channel(toast_px, 0), Channel(toast_px, 16)) << std::hex << toast_px;
@@ -291,8 +298,12 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
               rss_before, rss_after, windows_before, windows_after);
   // A window manager answers every map and unmap; the pace is ours only on a
   // bare server.
-  if (mode_ == "bare" && !kSanitized) EXPECT_LT(seconds, 5.0);
-  if (!kSanitized) EXPECT_LT(rss_after - rss_before, 4096);
+  if (mode_ == "bare" && !kSanitized) {
+    EXPECT_LT(seconds, 5.0);
+  }
+  if (!kSanitized) {
+    EXPECT_LT(rss_after - rss_before, 4096);
+  }
   EXPECT_EQ(windows_after, windows_before);
 }
 
