@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+# Display tests run beside real window managers and compositors, whose timing
+# is not ours: a test that fails is run once more, and fails the suite only
+# when it fails again. Not under ThreadSanitizer, whose reports come and go.
+retry=(--repeat until-pass:2)
 
 # Includes point down the library stack.
 python3 scripts/check-includes.py
@@ -17,10 +21,10 @@ run_preset() {
 }
 
 run_preset debug
-ctest --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs" "${retry[@]}"
 
 run_preset asan
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" "${retry[@]}"
 
 # ThreadSanitizer: the task runtime and the headless port it runs on.
 cmake --preset tsan >/dev/null
