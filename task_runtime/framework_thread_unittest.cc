@@ -229,9 +229,11 @@ TEST(FrameworkThreadTest, PostsRacingTheLoopsDestructionReachALiveLoopOrFail) {
       ASSERT_TRUE(proxy);
       std::atomic<int> ran{0};
       std::thread poster([proxy, &ran] {
-        // Paced, so that the loop finds an idle moment to quit in.
+        // Paced, so that the loop finds an idle moment to quit in: a loop
+        // quits when idle, and a poster that only yields can keep a slowed
+        // (sanitized) loop busy for good.
         while (proxy->PostTask([&ran] { ++ran; }))
-          std::this_thread::yield();
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
       });
       // Let some posts land, then tear the loop down under the poster.
       while (ran.load() < 100)
