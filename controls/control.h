@@ -305,7 +305,7 @@ class Control : public PlaceHolder {
   AnimationSet& GetAnimationSet() { return animations_; }
 
   // Draws |record| where the control is (or at its "dest" inside it), with
-  // |modify| parsed over a copy of its spec. |fade| -1 takes the spec's.
+  // |modify| parsed over a copy of its attributes. |fade| -1 takes the record's.
   // Loads the picture on first use; false when there is no picture to draw.
   bool DrawImage(IRenderContext* context, ImageRecord* record,
                  const std::wstring& modify = std::wstring(), int fade = -1);

@@ -225,16 +225,16 @@ bool Control::DrawImage(IRenderContext* context, ImageRecord* record, const std:
   }
   if (!LoadImage(record))
     return false;
-  ImageSpec spec = record->image_spec();
+  ImageSpec attributes = record->image_spec();
   if (!modify.empty())
-    ParseImageSpec(&spec, modify);
+    ParseImageSpec(&attributes, modify);
   platform::RECT dest = pos_;
-  if (FullySet(spec.dest)) {
-    dest = spec.dest;
+  if (FullySet(attributes.dest)) {
+    dest = attributes.dest;
     platform::OffsetRect(&dest, pos_.left, pos_.top);
   }
   const ImageInfo& picture = *record->picture();
-  platform::RECT source = spec.source;
+  platform::RECT source = attributes.source;
   if (!FullySet(source))
     source = {0, 0, picture.width(), picture.height()};
   if (bk_image_.FrameCount() > 1 && animate_bk_ && !bk_image_.playing()) {
@@ -247,9 +247,10 @@ bool Control::DrawImage(IRenderContext* context, ImageRecord* record, const std:
   IBitmap* bitmap = record->CurrentBitmap();
   if (!bitmap)
     return false;
-  const uint8_t alpha = fade == -1 ? spec.fade : static_cast<uint8_t>(std::clamp(fade, 0, 255));
-  context->DrawImage(paint_rect_, bitmap, picture.has_alpha(), dest, source, spec.corner, alpha,
-                     spec.tile_x, spec.tile_y);
+  const uint8_t alpha =
+      fade == -1 ? attributes.fade : static_cast<uint8_t>(std::clamp(fade, 0, 255));
+  context->DrawImage(paint_rect_, bitmap, picture.has_alpha(), dest, source, attributes.corner,
+                     alpha, attributes.tile_x, attributes.tile_y);
   return true;
 }
 

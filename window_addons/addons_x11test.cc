@@ -18,6 +18,7 @@
 
 #include "platform/backend.h"
 #include "platform/message_queue.h"
+#include "platform/test_pump.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
 #include "ui_foundation/shared_resources.h"
@@ -55,23 +56,8 @@ class ShadowedForm : public ShadowWndBase {
   std::wstring SkinFile() override { return L"owner_demo.xml"; }
 };
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-bool WaitFor(const std::function<bool()>& condition, int deadline_ms = 5000) {
-  const auto limit = Clock::now() + std::chrono::milliseconds(deadline_ms);
-  while (!condition()) {
-    if (Clock::now() > limit) return false;
-    Pump();
-    MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, 0);
-  }
-  return true;
-}
+using platform::testpump::Pump;
+using platform::testpump::WaitFor;
 
 // Runs a program (no shell), its output to |out| when given, while our queue
 // keeps being pumped.

@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/message_queue.h"
+#include "platform/test_pump.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
 #include "ui_foundation/shared_resources.h"
@@ -30,13 +31,7 @@ class OwnerForm : public ui::WindowImplBase {
   std::wstring SkinFile() override { return L"demo.xml"; }
 };
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+using platform::testpump::Pump;
 
 long RssKb() {
   FILE* f = std::fopen("/proc/self/statm", "r");

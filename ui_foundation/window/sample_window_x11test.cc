@@ -9,16 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "controls/control.h"
 #include "platform/backend.h"
 #include "platform/message_queue.h"
+#include "platform/test_pump.h"
 #include "platform/utf8.h"
 #include "platform/window.h"
 #include "ui_foundation/render/render_interfaces.h"
@@ -32,7 +31,6 @@ namespace ui {
 namespace {
 
 using namespace platform;
-using Clock = std::chrono::steady_clock;
 
 class SampleForm : public WindowImplBase {
  public:
@@ -46,23 +44,8 @@ class SampleForm : public WindowImplBase {
   bool* gone = nullptr;
 };
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-bool WaitFor(const std::function<bool()>& condition, int deadline_ms = 5000) {
-  const auto limit = Clock::now() + std::chrono::milliseconds(deadline_ms);
-  while (!condition()) {
-    if (Clock::now() > limit) return false;
-    Pump();
-    MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, 0);
-  }
-  return true;
-}
+using platform::testpump::Pump;
+using platform::testpump::WaitFor;
 
 // Runs a program (no shell) while our queue keeps being pumped, so that the
 // window answers what the program's input makes happen.
