@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: the debug build, the whole
 # suite under AddressSanitizer + UndefinedBehaviorSanitizer, and the task runtime
-# under ThreadSanitizer.
+# under ThreadSanitizer; last, the packages are built, installed and tried.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -32,3 +32,7 @@ tsan_filter=(-L "task_runtime|platform" -LE x11)
 mapfile -t tsan_tests < <(ctest --preset tsan -N "${tsan_filter[@]}" | awk '/Test +#/ {print $3}')
 cmake --build --preset tsan -j "$jobs" --target "${tsan_tests[@]}"
 ctest --preset tsan -j "$jobs" "${tsan_filter[@]}"
+
+# The packages: the portable folder and the .deb, built from the release
+# preset, checked with lintian, installed, started and removed.
+scripts/test-package.sh
