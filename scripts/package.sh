@@ -34,6 +34,8 @@ build_dir=$source_dir/build/release
 if ((build)); then
   # Standard output carries only the paths of what was made.
   cmake --preset release >/dev/null
+  targets=$(cmake --build --preset release --target help)
+  grep -q '^duskmere:' <<<"$targets" || fail "the build has no target 'duskmere' (the client): nothing to pack"
   cmake --build --preset release -j "${JOBS:-$(nproc)}" --target duskmere dskm_page_process demo_portal >&2
 fi
 
