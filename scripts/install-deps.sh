@@ -22,6 +22,8 @@ packages=(
   xvfb xauth x11-utils xdotool openbox picom xfwm4 dbus
   # the demo portal
   python3
+  # pages the client hands to the player's own browser
+  xdg-utils
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # test-package.sh [--no-build]
 # Packs the client (scripts/package.sh) and tries what it made as a user would:
-#  1. lintian on the .deb: no errors (warnings are listed);
+#  1. lintian on the .deb: no errors (warnings are listed); a valid menu entry;
 #  2. the .deb installed with apt-get (so its dependencies resolve), then the
 #     client started from the PATH under Xvfb, as an unprivileged user and as
 #     root, against the demo portal the package brings; each run must show
@@ -18,7 +18,7 @@ source_dir=$PWD
 
 [[ $(id -u) -eq 0 ]] || { echo "test-package.sh: run as root (it installs the package)" >&2; exit 1; }
 scripts/install-deps.sh
-tools=(lintian dpkg-dev binutils xvfb xdotool procps util-linux)
+tools=(lintian desktop-file-utils dpkg-dev binutils xvfb xdotool procps util-linux dbus)
 missing=()
 for p in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -123,6 +123,9 @@ runuser -u nobody -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
   fail "lintian reports errors"
 }
 if [[ -s $lintian_out ]]; then cat "$lintian_out"; else echo "(no warnings)"; fi
+dpkg-deb -x "$package" "$work/unpacked"
+desktop-file-validate "$work/unpacked/usr/share/applications/duskmere.desktop" ||
+  fail "the menu entry is not valid"
 ok
 
 # --- 2. the installed package -------------------------------------------------
