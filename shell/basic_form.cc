@@ -4,6 +4,7 @@
 
 #include "browser/cef_control_base.h"
 #include "controls/box.h"
+#include "platform/message_queue.h"
 #include "platform/window.h"
 #include "shell/cef_form.h"
 #include "shell/cef_game_form.h"
@@ -63,6 +64,12 @@ ui::LRESULT BasicForm::OnWindowMessage(ui::UINT message, ui::WPARAM wparam, ui::
     case platform::WM_MOVE:
       if (platform::IsWindowVisible(GetHWND()))
         DockLoginWindow(platform::SWP_SHOWWINDOW | platform::SWP_NOACTIVATE, nullptr);
+      break;
+    case platform::WM_SHOWWINDOW:
+      // Moves while hidden left the login window behind; showing counts as
+      // a move, once the launcher is visible.
+      if (wparam)
+        platform::PostMessageW(GetHWND(), platform::WM_MOVE, 0, 0);
       break;
     case kStartGameMessage: {
       std::unique_ptr<std::wstring> url(reinterpret_cast<std::wstring*>(lparam));

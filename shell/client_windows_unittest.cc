@@ -144,6 +144,8 @@ class ClientWindowsTest : public testing::Test {
 TEST_F(ClientWindowsTest, LoginWindowIsOwnedHiddenAndFollowsEveryMoveWhileTheLauncherShows) {
   ASSERT_NE(login_hwnd(), nullptr);
   EXPECT_EQ(GetParent(login_hwnd()), launcher_hwnd_);
+  // Placed while hidden, then shown: docked all the same.
+  ExpectDocked();
   EXPECT_EQ(launcher_->base_url(), L"http://www.portal.localhost:18080/game/s/wdAccess/?name=dskm");
 
   for (POINT to : {POINT{300, 200}, POINT{0, 0}, POINT{-50, 700}}) {
