@@ -20,6 +20,8 @@ packages=(
   libwebkit2gtk-4.1-dev libsoup-3.0-dev
   # X servers, window managers and compositors for the display tests
   xvfb xauth x11-utils xdotool openbox picom xfwm4 dbus
+  # screenshots of the journey test
+  imagemagick
   # the demo portal
   python3
   # pages the client hands to the player's own browser

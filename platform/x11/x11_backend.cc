@@ -14,7 +14,10 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <map>
@@ -43,6 +46,7 @@ X11Backend::X11Backend(Display* display) : display_(display) {
   wm_protocols_ = atom("WM_PROTOCOLS");
   motif_hints_ = atom("_MOTIF_WM_HINTS");
   net_wm_name_ = atom("_NET_WM_NAME");
+  net_wm_pid_ = atom("_NET_WM_PID");
   utf8_ = atom("UTF8_STRING");
   net_wm_state_ = atom("_NET_WM_STATE");
   max_v_ = atom("_NET_WM_STATE_MAXIMIZED_VERT");
@@ -127,6 +131,14 @@ bool X11Backend::CreateNative(Window* w) {
   hints.x = w->rect.left;
   hints.y = w->rect.top;
   XSetWMNormalHints(display_, xid, &hints);
+  // Desktops group, name and find windows by these: the window's class as
+  // its instance, the program as its class, and the process that owns it.
+  std::string instance = WideToUtf8(w->class_name);
+  XClassHint class_hint{instance.data(), program_invocation_short_name};
+  XSetClassHint(display_, xid, &class_hint);
+  long pid = getpid();
+  XChangeProperty(display_, xid, net_wm_pid_, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
   if (xim_)
     CreateInputContext(native.get());
   if (auto owner = internal::FindNativeWindow(w->parent))

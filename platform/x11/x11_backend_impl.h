@@ -151,7 +151,7 @@ class X11Backend : public internal::NativeBackend {
   OwnedWindow clipboard_window_;
   std::string clipboard_text_;
   Atom clipboard_ = 0, targets_ = 0, text_atom_ = 0;
-  Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, utf8_, net_wm_state_, max_v_,
+  Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, net_wm_pid_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, type_dialog_, moveresize_,
       active_window_, workarea_, supporting_, frame_extents_, user_time_;
 };

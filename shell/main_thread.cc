@@ -1,0 +1,43 @@
+#include "shell/main_thread.h"
+
+#include <utility>
+
+#include "platform/message_queue.h"
+#include "platform/window.h"
+#include "shell/basic_form.h"
+#include "task_runtime/thread_registry.h"
+#include "ui_foundation/shared_resources.h"
+
+namespace {
+
+// A frame with caption, system menu, sizing border and minimise box; shown
+// once centred.
+constexpr platform::DWORD kLauncherStyle = platform::WS_CAPTION | platform::WS_SYSMENU |
+                                           platform::WS_THICKFRAME | platform::WS_MINIMIZEBOX;
+
+}  // namespace
+
+MainThread::MainThread(std::wstring resource_root)
+    : FrameworkThread("MainThread"), resource_root_(std::move(resource_root)) {}
+MainThread::~MainThread() = default;
+
+void MainThread::OnThreadInit() {
+  nbase::ThreadRegistry::EnrollThread(nbase::kUiThreadId);
+  ui::SharedResources::Initialize(resource_root_, nullptr, L"themes/default", L"lang/zh_CN");
+
+  // The launcher belongs to its native window from here on.
+  auto* launcher = new BasicForm();
+  if (!launcher->Create(nullptr, kLauncherClassName, kLauncherStyle, 0, true)) {
+    // Its layout could not be built (the player saw why): nothing would
+    // ever end the loop otherwise.
+    platform::PostQuitMessage(0);
+    return;
+  }
+  launcher->CenterOnOwner();
+  launcher->Show(true, true);
+}
+
+void MainThread::OnThreadCleanup() {
+  ui::SharedResources::ReleaseAll();
+  nbase::ThreadRegistry::WithdrawThread();
+}
