@@ -17,6 +17,9 @@ cd "$(dirname "$0")/.."
 source_dir=$PWD
 
 [[ $(id -u) -eq 0 ]] || { echo "test-package.sh: run as root (it installs the package)" >&2; exit 1; }
+# Another install may hold dpkg's lock for a while: wait for it.
+apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+
 scripts/install-deps.sh
 tools=(lintian desktop-file-utils dpkg-dev binutils xvfb xdotool procps util-linux dbus)
 missing=()
@@ -25,8 +28,8 @@ for p in "${tools[@]}"; do
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 packed=$(scripts/package.sh "$@")
@@ -44,7 +47,7 @@ cleanup() {
     wait "$portal_pid" 2>/dev/null || true
   fi
   # A failed run leaves no package behind.
-  ((installed)) && apt-get purge -y -q duskmere >/dev/null 2>&1
+  ((installed)) && apt_get purge -y -q duskmere >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -131,9 +134,9 @@ ok
 # --- 2. the installed package -------------------------------------------------
 echo "== install"
 if dpkg-query -W -f='${Status}' duskmere 2>/dev/null | grep -q 'install ok installed'; then
-  apt-get purge -y -q duskmere >/dev/null
+  apt_get purge -y -q duskmere >/dev/null
 fi
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$package" >"$work/apt.log" 2>&1 || {
+DEBIAN_FRONTEND=noninteractive apt_get install -y -q "$package" >"$work/apt.log" 2>&1 || {
   cat "$work/apt.log" >&2
   fail "apt-get could not install $deb"
 }
@@ -165,7 +168,7 @@ stop_portal
 ok
 
 echo "== purge"
-apt-get purge -y -q duskmere >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "purge failed"; }
+apt_get purge -y -q duskmere >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "purge failed"; }
 installed=0
 for path in /opt/duskmere /etc/duskmere /usr/bin/duskmere /usr/bin/duskmere-demo-portal; do
   [[ ! -e $path && ! -L $path ]] || fail "$path is still there after the purge"
