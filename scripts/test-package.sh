@@ -6,8 +6,8 @@
 #     client started from the PATH under Xvfb, as an unprivileged user and as
 #     root, against the demo portal the package brings; each run must show
 #     its window, load our page process, close cleanly and leave nothing
-#     running (scripts/smoke-client.sh); then the package purged, leaving
-#     nothing behind;
+#     running (scripts/smoke-client.sh); then the package installed again,
+#     keeping the edited settings, and purged, leaving nothing behind;
 #  3. the portable archive unpacked into a folder whose path has spaces, and
 #     the client started from there: it keeps its browser data in its own
 #     "cef_temp".
@@ -167,7 +167,14 @@ scripts/with-x.sh bare scripts/smoke-client.sh root "$home" duskmere /opt/duskme
 stop_portal
 ok
 
-echo "== purge"
+echo "== reinstall and purge"
+# The settings edited above are the administrator's: installing again keeps them.
+DEBIAN_FRONTEND=noninteractive apt_get install -y -q --reinstall "$package" >"$work/apt.log" 2>&1 || {
+  cat "$work/apt.log" >&2
+  fail "apt-get could not reinstall $deb"
+}
+grep -q "^portal_host=www.portal.localhost:$portal_port\$" /etc/duskmere/config.ini ||
+  fail "installing again lost the edited /etc/duskmere/config.ini"
 apt_get purge -y -q duskmere >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "purge failed"; }
 installed=0
 for path in /opt/duskmere /etc/duskmere /usr/bin/duskmere /usr/bin/duskmere-demo-portal; do
