@@ -288,7 +288,8 @@ class JourneyTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(desktop_.ok()) << "no X server";
     const char* mode = std::getenv("DSKM_X11_MODE");
-    artefacts_ = fs::path(DSKM_ARTIFACTS_DIR) / "journey" / (mode ? mode : "display");
+    artefacts_ = fs::path(DSKM_ARTIFACTS_DIR) / "journey" / (mode ? mode : "display") /
+                 testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(artefacts_);
 
     char tmpl[] = "/tmp/dskm_journey_XXXXXX";
@@ -471,12 +472,11 @@ class DamagedInstallTest : public JourneyTest {
       return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot shot;
-    Shoot("message-" + std::string(test_info()->name()), &shot);
+    Shoot("message", &shot);
     EXPECT_FALSE(desktop_.Find("Duskmere", pid_).viewable);
     desktop_.AskToClose(box.xid);
     return WaitForExit(10000);
   }
-  const testing::TestInfo* test_info() { return testing::UnitTest::GetInstance()->current_test_info(); }
 };
 
 TEST_F(DamagedInstallTest, MissingBrowserRuntimeFolder) {
