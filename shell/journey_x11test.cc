@@ -288,7 +288,8 @@ class JourneyTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(desktop_.ok()) << "no X server";
     const char* mode = std::getenv("DSKM_X11_MODE");
-    artefacts_ = fs::path(DSKM_ARTIFACTS_DIR) / "journey" / (mode ? mode : "display");
+    artefacts_ = fs::path(DSKM_ARTIFACTS_DIR) / "journey" / (mode ? mode : "display") /
+                 testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(artefacts_);
 
     char tmpl[] = "/tmp/dskm_journey_XXXXXX";
@@ -453,6 +454,58 @@ TEST_F(JourneyTest, LauncherLoginGameAndBackThenQuitWithNothingLeft) {
   EXPECT_EQ(WaitForExit(10000), 0);
   for (pid_t p : web)
     EXPECT_TRUE(WaitFor([&] { return !Alive(p); }, 5000)) << "web process " << p << " left";
+}
+
+}  // namespace
+
+namespace {
+
+// What a player sees when the installation is damaged: one clear message,
+// then the program ends on its own once it is answered.
+class DamagedInstallTest : public JourneyTest {
+ protected:
+  // Waits for the message box called |caption|, answers it, and returns
+  // the exit status; -1 when no box came or the program did not end.
+  int AnswerMessageAndWait(const std::string& caption) {
+    Desktop::Found box;
+    if (!WaitFor([&] { return (box = desktop_.Find(caption, pid_)).viewable; }))
+      return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot shot;
+    Shoot("message", &shot);
+    EXPECT_FALSE(desktop_.Find("Duskmere", pid_).viewable);
+    desktop_.AskToClose(box.xid);
+    return WaitForExit(10000);
+  }
+};
+
+TEST_F(DamagedInstallTest, MissingBrowserRuntimeFolder) {
+  fs::remove_all(client_dir_ / "cef");
+  StartClient();
+  EXPECT_EQ(AnswerMessageAndWait("\xE6\x8F\x90\xE7\xA4\xBA"), 0);  // "提示"
+}
+
+TEST_F(DamagedInstallTest, MissingLauncherLayout) {
+  fs::remove(client_dir_ / "resources/themes/default/cef/basic.xml");
+  StartClient();
+  EXPECT_EQ(AnswerMessageAndWait("Tessel"), 0);
+}
+
+TEST_F(DamagedInstallTest, MissingOrMalformedConfigStillOpensTheLauncher) {
+  for (const char* config : {"", "\xFF\xFE\x00garbage\n[dskm\nuid"}) {
+    if (*config)
+      WriteFile(client_dir_ / "config.ini", config);
+    else
+      fs::remove(client_dir_ / "config.ini");
+    StartClient();
+    // No portal hosts of ours: the defaults, where nothing answers here;
+    // the launcher still comes, its login window with the engine's error.
+    EXPECT_TRUE(WaitFor([&] {
+      return desktop_.Find("Duskmere", pid_).viewable && desktop_.Find("Game_login", pid_).viewable;
+    }));
+    desktop_.AskToClose(desktop_.Find("Duskmere", pid_).xid);
+    EXPECT_EQ(WaitForExit(10000), 0);
+  }
 }
 
 }  // namespace

@@ -131,14 +131,7 @@ bool X11Backend::CreateNative(Window* w) {
   hints.x = w->rect.left;
   hints.y = w->rect.top;
   XSetWMNormalHints(display_, xid, &hints);
-  // Desktops group, name and find windows by these: the window's class as
-  // its instance, the program as its class, and the process that owns it.
-  std::string instance = WideToUtf8(w->class_name);
-  XClassHint class_hint{instance.data(), program_invocation_short_name};
-  XSetClassHint(display_, xid, &class_hint);
-  long pid = getpid();
-  XChangeProperty(display_, xid, net_wm_pid_, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
+  SetIdentity(xid, WideToUtf8(w->class_name));
   if (xim_)
     CreateInputContext(native.get());
   if (auto owner = internal::FindNativeWindow(w->parent))
@@ -149,6 +142,16 @@ bool X11Backend::CreateNative(Window* w) {
   ApplyTitle(w);
   XFlush(display_);
   return true;
+}
+
+void X11Backend::SetIdentity(::Window xid, std::string instance) {
+  // Desktops group, name and find windows by these: the window's class as
+  // its instance, the program as its class, and the process that owns it.
+  XClassHint class_hint{instance.data(), program_invocation_short_name};
+  XSetClassHint(display_, xid, &class_hint);
+  long pid = getpid();
+  XChangeProperty(display_, xid, net_wm_pid_, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
 }
 
 void X11Backend::DestroyNative(Window* w) {

@@ -84,6 +84,8 @@ class X11Backend : public internal::NativeBackend {
   void SendState(internal::Window* w, bool add, Atom a, Atom b);
   void SetLegacyName(::Window xid, const std::string& utf8);
   void SetName(::Window xid, const std::wstring& text);
+  // WM_CLASS (|instance|, the program) and _NET_WM_PID.
+  void SetIdentity(::Window xid, std::string instance);
   ::Window TopLevelOf(::Window xid);
   void RequestActive(internal::Window* w);
   void SendToRoot(XEvent* e);

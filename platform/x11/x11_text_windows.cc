@@ -139,6 +139,7 @@ int X11Backend::OpenMessageBox(Window* owner, const std::wstring& text,
   POINT at = CentredOn(centre_on, SIZE{width, height});
   ::Window xid = MakeTextWindow(std::move(box), at.x, at.y, false);
   SetName(xid, caption);
+  SetIdentity(xid, "MessageBox");
   Atom protocols = wm_delete_;
   XSetWMProtocols(display_, xid, &protocols, 1);
   // Only moving and closing: no minimise or maximise buttons on the frame.
