@@ -98,8 +98,12 @@ ln -s /etc/duskmere/config.ini "$root/opt/duskmere/config.ini"
 ln -s /opt/duskmere/duskmere "$root/usr/bin/duskmere"
 ln -s /opt/duskmere/demo-portal/demo_portal "$root/usr/bin/duskmere-demo-portal"
 install -m 0644 packaging/duskmere.desktop "$root/usr/share/applications/"
-for size in 48 128 256; do
-  install -D -m 0644 "$icons/icon_$size.png" "$root/usr/share/icons/hicolor/${size}x$size/apps/duskmere.png"
+# The sizes checked above, and any other the skin draws.
+for icon in "$icons"/icon_*.png; do
+  size=${icon##*/icon_}
+  size=${size%.png}
+  [[ $size =~ ^[0-9]+$ ]] || continue
+  install -D -m 0644 "$icon" "$root/usr/share/icons/hicolor/${size}x$size/apps/duskmere.png"
 done
 install -m 0644 packaging/copyright "$root/usr/share/doc/duskmere/"
 {
