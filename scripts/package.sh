@@ -39,12 +39,15 @@ if ((build)); then
   cmake --build --preset release -j "${JOBS:-$(nproc)}" --target duskmere dskm_page_process demo_portal >&2
 fi
 
-# What the build leaves: the client's folder, and the demo portal with its pages.
+# What the build leaves: the client's folder and the demo portal. The portal's
+# pages come from the sources: the build copies them only when it links the
+# portal, so its copy can be older than they are.
 app=$build_dir/duskmere
-portal=$build_dir/tools/demo_portal
+portal=$build_dir/tools/demo_portal/demo_portal
+site=$source_dir/tools/demo_portal/site
 icons=$app/resources/themes/default/public/logo
 needed=("$app/duskmere" "$app/cef/libdskm_page_process.so" "$app/resources" "$app/config.ini"
-        "$portal/demo_portal" "$portal/demo_portal_site")
+        "$portal" "$site")
 for size in 48 128 256; do needed+=("$icons/icon_$size.png"); done
 for path in "${needed[@]}"; do
   [[ -e $path ]] || fail "missing from the release build: $path"
@@ -61,8 +64,8 @@ mkdir -p "$folder/cef" "$folder/demo-portal"
 cp "$app/duskmere" "$app/config.ini" "$folder/"
 cp "$app/cef/libdskm_page_process.so" "$folder/cef/"
 cp -R "$app/resources" "$folder/"
-cp "$portal/demo_portal" "$folder/demo-portal/"
-cp -R "$portal/demo_portal_site" "$folder/demo-portal/"
+cp "$portal" "$folder/demo-portal/"
+cp -R "$site" "$folder/demo-portal/demo_portal_site"
 binaries=("$folder/duskmere" "$folder/cef/libdskm_page_process.so" "$folder/demo-portal/demo_portal")
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
 chmod -R u=rwX,go=rX "$folder"
