@@ -59,7 +59,7 @@ fail() {
   exit 1
 }
 
-# Runs as $1 a fresh home, owned by that user.
+# A fresh home folder, owned by the user $1.
 new_home() {
   local home
   home=$(mktemp -d "$work/home.XXXXXX")
