@@ -211,7 +211,7 @@ def draw_launcher_background():
     rnd = random.Random(20261216)
     mx, my, mr = MOON
     for _ in range(260):
-        sx, sy = rnd.uniform(0, w), rnd.uniform(0, HORIZON * 0.62) ** 1.0
+        sx, sy = rnd.uniform(0, w), rnd.uniform(0, HORIZON * 0.62)
         if math.hypot(sx - mx, sy - my) < mr * 2.4:
             continue
         size = rnd.choice((0.55, 0.6, 0.7, 0.8, 1.0, 1.3))
