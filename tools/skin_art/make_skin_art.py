@@ -211,7 +211,7 @@ def draw_launcher_background():
     rnd = random.Random(20261216)
     mx, my, mr = MOON
     for _ in range(260):
-        sx, sy = rnd.uniform(0, w), rnd.uniform(0, HORIZON * 0.62) ** 1.0
+        sx, sy = rnd.uniform(0, w), rnd.uniform(0, HORIZON * 0.62)
         if math.hypot(sx - mx, sy - my) < mr * 2.4:
             continue
         size = rnd.choice((0.55, 0.6, 0.7, 0.8, 1.0, 1.3))
@@ -327,6 +327,18 @@ def draw_launcher_background():
         a = 0.45 * ((y - (c.h - 44)) / 44.0)
         for x in range(w):
             c.blend(y * w + x, (6, 6, 18), a)
+    # A faint rim. The corners stay square: a layered frame with a shadow
+    # makes every pixel inside its shadow opaque, so cut corners would show
+    # black.
+    radius = 0
+    for y in range(c.h):
+        for x in range(w):
+            near_edge = x < radius + 1 or y < radius + 1 or x >= w - radius - 1 or y >= c.h - radius - 1
+            if not near_edge:
+                continue
+            d = round_rect_sd(x + 0.5, y + 0.5, 0, 0, w, c.h, radius)
+            i = y * w + x
+            c.blend(i, (226, 206, 246), 0.3 * aa(abs(d + 0.5) - 0.5))
     c.save("public", "launcher", "bg.png")
 
 
@@ -384,7 +396,7 @@ def draw_shadow(size, band, inner_alpha, peak, parts):
         if dx == 0 and dy == 0:
             return inner_alpha, (0, 0, 0)
         t = min(math.hypot(dx, dy) / band, 1.0)
-        return peak * math.exp(-3.5 * t * t) * (1.0 - t), (6, 4, 18)
+        return peak * (1.0 - t) ** 2.4, (6, 4, 18)
     c.shape((0, 0, size, size), cover)
     c.save(*parts)
 
@@ -561,14 +573,16 @@ def draw_dot(parts, size, colour, glow):
 def main():
     if not os.path.isdir(os.path.join("resources", "themes")):
         raise SystemExit("run from the source root")
-    draw_shadow(64, 14, 0.0, 0.55, ("public", "bk", "bk_shadow.png"))
+    draw_shadow(64, 14, 0.0, 0.5, ("public", "bk", "bk_shadow.png"))
     draw_shadow(32, 14, 0.0, 0.5, ("shadow", "shadow.png"))
     draw_launcher_background()
     draw_round_panel(32, 10, (18, 16, 44), (12, 10, 32), 0.62, (196, 170, 230), 0.22,
                      (255, 214, 170)).save("public", "launcher", "news_panel.png")
     draw_round_panel(24, 2, (24, 22, 52), (14, 12, 34), 1.0, (118, 96, 160), 1.0,
                      None).save("public", "panel", "login_frame.png")
-    draw_round_panel(32, 8, (32, 28, 70), (20, 18, 48), 0.94, (196, 160, 220), 0.45,
+    # Square: the toast is a layered frame with a shadow, whose inside is
+    # made opaque (see the launcher's rim).
+    draw_round_panel(32, 0, (32, 28, 70), (20, 18, 48), 1.0, (196, 160, 220), 0.45,
                      (255, 214, 170)).save("toast", "toast_bk.png")
     draw_button("btn_normal.png", (214, 140, 92), (176, 96, 78), (255, 214, 170))
     draw_button("btn_hot.png", (236, 164, 108), (198, 114, 88), (255, 230, 196), glow=(255, 240, 210))

@@ -230,6 +230,10 @@ TEST_F(DefaultSkinTest, GameWindowStartsMaximisedWithThinBordersAndRestoreShown)
   auto* game = Open<PlainForm>(L"cef", L"game.xml", kGameStyle, false);
   ASSERT_NE(game, nullptr);
   EXPECT_NE(dynamic_cast<ui::Label*>(game->FindControlByName(L"label_title")), nullptr);
+  for (const wchar_t* name :
+       {L"size_left", L"size_right", L"size_bottom", L"maxbtn", L"restorebtn"}) {
+    ASSERT_NE(game->FindControlByName(name), nullptr) << WideToUtf8(name);
+  }
   EXPECT_EQ(game->FindControlByName(L"size_left")->GetFixedWidth(), 2);
   EXPECT_EQ(game->FindControlByName(L"size_right")->GetFixedWidth(), 2);
   EXPECT_EQ(game->FindControlByName(L"size_bottom")->GetFixedHeight(), 2);
@@ -244,6 +248,7 @@ TEST_F(DefaultSkinTest, ToastAndShadowKeepTheirContract) {
   ASSERT_NE(toast, nullptr);
   EXPECT_NE(dynamic_cast<ui::RichEdit*>(toast->FindControlByName(L"content")), nullptr);
   // Shown only while the mouse is over the toast.
+  ASSERT_NE(toast->FindControlByName(L"close_btn"), nullptr);
   EXPECT_FALSE(toast->FindControlByName(L"close_btn")->IsVisible());
 
   auto* shadow = Open<LayeredForm>(L"shadow", L"shadow.xml", 0x00CE0000, true);
@@ -310,6 +315,7 @@ TEST_F(DefaultSkinTest, LoginWindowFitsTheLauncherDock) {
   });
   EXPECT_GT(checked, 5);
   // The close button is where the player looks for it: the top right corner.
+  ASSERT_NE(launcher->FindControlByName(L"btn_close"), nullptr);
   const RECT close = launcher->FindControlByName(L"btn_close")->GetPos();
   EXPECT_LE(close.top, corner.top + 12);
   EXPECT_GE(close.right, picture.right - 16);

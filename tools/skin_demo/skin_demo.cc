@@ -81,6 +81,18 @@ class DemoForm : public Base {
   }
   ui::LRESULT OnWindowMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam) override {
     if (message == platform::WM_MOVE) Dock();
+    // The frame swaps the two buttons when they are clicked; a window
+    // maximised or restored another way swaps them here, as the client's
+    // game window does.
+    if (message == platform::WM_SIZE) {
+      ui::Control* max = this->FindControlByName(L"maxbtn");
+      ui::Control* restore = this->FindControlByName(L"restorebtn");
+      if (max && restore && wparam != platform::SIZE_MINIMIZED) {
+        const bool maximized = wparam == platform::SIZE_MAXIMIZED;
+        max->SetVisible(!maximized);
+        restore->SetVisible(maximized);
+      }
+    }
     return Base::OnWindowMessage(message, wparam, lparam);
   }
   void OnNativeWindowGone(platform::HWND hwnd) override {
@@ -168,8 +180,11 @@ int main(int argc, char** argv) {
                                   platform::Utf8ToWide(options.theme),
                                   platform::Utf8ToWide(options.lang));
 
-  const platform::DWORD style = platform::WS_POPUP | platform::WS_CLIPCHILDREN |
-                                (options.maximize ? platform::WS_MAXIMIZE : 0);
+  // A maximised window is shown maximised by its creation, as the client's
+  // game window is.
+  const platform::DWORD style =
+      platform::WS_POPUP | platform::WS_CLIPCHILDREN |
+      (options.maximize ? platform::WS_VISIBLE | platform::WS_MAXIMIZE : 0);
   ui::WindowImplBase* form = nullptr;
   LayeredForm* layered = nullptr;
   PlainForm* plain = nullptr;
@@ -180,8 +195,10 @@ int main(int argc, char** argv) {
   }
   // A failed creation reports itself and deletes the form.
   if (!form->Create(nullptr, L"Duskmere", style, 0, !options.plain)) return 1;
-  form->CenterOnOwner();
-  form->Show(true, true);
+  if (!options.maximize) {
+    form->CenterOnOwner();
+    form->Show(true, true);
+  }
 
   if (!options.dock.empty()) {
     auto* docked = new PlainForm(options.dock, false);
