@@ -72,7 +72,10 @@ html,body{margin:0;height:100%;font:20px sans-serif}
 
 constexpr char kGamePage[] = R"(<!doctype html><html><head><meta charset="utf-8">
 <title>journey game</title><style>html,body{margin:0;height:100%;background:#123;color:#fff}</style>
-</head><body><h1>game</h1></body></html>)";
+</head><body><h1>game</h1><script>
+alert('a'); var c = confirm('c'); var p = prompt('p', 'x');
+fetch('done/confirm-' + c + '/prompt-' + p);
+</script></body></html>)";
 
 // The X server, seen from the test: windows by name, their places, input.
 class Desktop {
@@ -408,6 +411,8 @@ TEST_F(JourneyTest, LauncherLoginGameAndBackThenQuitWithNothingLeft) {
   EXPECT_TRUE(WaitFor([&] { return desktop_.CountUnnamedViewable(pid_) > 0; }, 5000));
   Shot toast;
   Shoot("3-toast", &toast);
+  // It goes by itself after its time.
+  EXPECT_TRUE(WaitFor([&] { return desktop_.CountUnnamedViewable(pid_) == 0; }, 6000));
 
   // Entering a server: the game window, maximised, titled from the URL.
   desktop_.Click(login.x + qx, login.y + qy + 20);
@@ -423,8 +428,12 @@ TEST_F(JourneyTest, LauncherLoginGameAndBackThenQuitWithNothingLeft) {
   ASSERT_TRUE(WaitFor([&] {
     return !desktop_.Find("Duskmere", pid_).viewable && !desktop_.Find("Game_login", pid_).viewable;
   }));
-  ASSERT_TRUE(WaitFor([&] { return portal_.LastPath("dskm.portal.localhost").find("journey_game") !=
-                                   std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return portal_.RequestCount("dskm.portal.localhost") > 0; }));
+  // The page's alert, confirm and prompt open no dialog; its script goes on.
+  EXPECT_TRUE(WaitFor([&] {
+    return portal_.LastPath("dskm.portal.localhost").rfind("/wd/done/", 0) == 0;
+  })) << portal_.LastPath("dskm.portal.localhost");
+  EXPECT_EQ(desktop_.CountUnnamedViewable(pid_), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   Shot game_shot;
   Shoot("4-game", &game_shot);
@@ -433,9 +442,15 @@ TEST_F(JourneyTest, LauncherLoginGameAndBackThenQuitWithNothingLeft) {
   // the login page fetched again and docked.
   const int logins = portal_.RequestCount("www.portal.localhost");
   desktop_.Click(game.x + game.width - 18, game.y + 14);
-  ASSERT_TRUE(WaitFor([&] { return docked() && !desktop_.Find("\xE6\x9A\x97\xE6\xB3\xBD-S1", pid_).viewable; }));
+  const bool back_in_launcher = WaitFor(
+      [&] { return docked() && !desktop_.Find("\xE6\x9A\x97\xE6\xB3\xBD-S1", pid_).viewable; });
+  if (!back_in_launcher) {
+    Shot failed;
+    Shoot("5-not-back", &failed);
+  }
+  ASSERT_TRUE(back_in_launcher);
   EXPECT_TRUE(WaitFor([&] { return portal_.RequestCount("www.portal.localhost") > logins; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   Shot back;
   Shoot("5-back", &back);
   // The launcher looks as it did before the game (same place as after the drag).
