@@ -258,7 +258,18 @@ bool DemoPortal::Start(int port, const std::string& root, std::string* error) {
 void DemoPortal::Stop() {
   if (!server_)
     return;
-  g_main_loop_quit(server_->loop.get());
+  // Quit from inside the loop: a quit that came before the thread reached
+  // g_main_loop_run would be forgotten and the join would wait for good.
+  GSource* quit = g_idle_source_new();
+  g_source_set_callback(
+      quit,
+      [](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      server_->loop.get(), nullptr);
+  g_source_attach(quit, server_->context.get());
+  g_source_unref(quit);
   thread_.join();
   server_.reset();
 }

@@ -225,6 +225,16 @@ TEST(DemoPortalSiteTest, EveryLinkInsideThePortalNamesAFile) {
   EXPECT_GT(checked, 20);
 }
 
+// A stop right behind the start must not be lost before the server's loop runs.
+TEST(DemoPortalTest, StopsRightAfterStarting) {
+  for (int i = 0; i < 200; ++i) {
+    DemoPortal portal;
+    std::string error;
+    ASSERT_TRUE(portal.Start(0, kRoot, &error)) << error;
+    portal.Stop();
+  }
+}
+
 TEST(DemoPortalTest, RefusesABadRootAndATakenPort) {
   DemoPortal a, b, c;
   std::string error;
