@@ -7,6 +7,7 @@ bytes on every run; the file is committed and only made again when this
 script changes:
 
     tools/demo_portal/make_sound.py [OUT.wav]
+    tools/demo_portal/make_sound.py --check   # exit 1 if the committed file is stale
 """
 import math
 import os
@@ -52,19 +53,33 @@ def render():
     return out
 
 
-def write(path):
+def frames():
     samples = render()
     peak = max(abs(s) for s in samples)
     scale = 0.8 * 32767 / peak
-    data = b"".join(struct.pack("<h", int(round(s * scale))) for s in samples)
+    return b"".join(struct.pack("<h", int(round(s * scale))) for s in samples)
+
+
+def write(path):
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
-        w.writeframes(data)
+        w.writeframes(frames())
+
+
+def check(path):
+    with wave.open(path, "rb") as w:
+        same = (w.getnchannels(), w.getsampwidth(), w.getframerate()) == (1, 2, RATE) and \
+            w.readframes(w.getnframes()) == frames()
+    if not same:
+        print(f"{path} is not what make_sound.py makes; run it again", file=sys.stderr)
+    return 0 if same else 1
 
 
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     default = os.path.join(here, "site", "dskm.portal.localhost", "wd", "audio", "mere.wav")
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(check(default))
     write(sys.argv[1] if len(sys.argv) > 1 else default)
