@@ -178,6 +178,7 @@
     var by = horizon + (h - horizon) * 0.3 + Math.sin(t * 1.3) * 2;
     ctx.save();
     ctx.translate(bx, by);
+    ctx.scale(Math.max(1, h / 600), Math.max(1, h / 600));  // Drawn for a 600-pixel view.
     ctx.rotate(Math.sin(t * 1.3 + 1) * 0.03);
     ctx.fillStyle = '#120c20';
     ctx.beginPath();
