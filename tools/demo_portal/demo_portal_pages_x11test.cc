@@ -218,6 +218,43 @@ TEST_F(PagesTest, ClientButtonsReportWhatTheyGot) {
   EXPECT_EQ(popups_, std::vector<std::string>{Url("www.portal.localhost", "/news/#festival")});
 }
 
+TEST_F(PagesTest, EveryOtherPageRunsItsScripts) {
+  // Each check is the body of a function that tells whether the page did what
+  // it is there for; on every page the links follow the portal's port.
+  const struct {
+    const char* host;
+    const char* path;
+    const char* check;
+  } pages[] = {
+      {"pay.portal.localhost", "/?game=dskm",
+       "document.querySelector('[data-yuan=\"648\"]').click(); pay.click();"
+       "return total.textContent === '¥648' &&"
+       "  document.querySelector('.out').textContent.includes('¥648');"},
+      {"www.portal.localhost", "/kefu/",
+       "const f = document.getElementById('ticket'), out = document.querySelector('.out');"
+       "f.requestSubmit(); const empty = out.textContent;"
+       "f.elements.text.value = '<b>x</b>'; f.requestSubmit();"
+       "return empty === '请先填写问题描述' && out.textContent.startsWith('已受理');"},
+      {"www.portal.localhost", "/mg/s/new_server/",
+       "return ['cd-h', 'cd-m', 'cd-s'].every("
+       "  id => /^\\d\\d$/.test(document.getElementById(id).firstChild.nodeValue));"},
+      {"www.portal.localhost", "/news/", "return document.querySelectorAll('article').length === 3;"},
+      {"dskm.portal.localhost", "/",
+       "return document.querySelector('.btn.gold').href.includes('/game/s/wdAccess/');"},
+      {"dskm.portal.localhost", "/guide.html",
+       "return document.querySelectorAll('.steps li').length === 6;"},
+      {"dskm.portal.localhost", "/wd/notice.html",
+       "return document.querySelectorAll('.card').length === 3;"},
+  };
+  for (const auto& page : pages) {
+    ASSERT_TRUE(Load(Url(page.host, page.path))) << page.host << page.path;
+    EXPECT_EQ(Js(std::string("(() => { ") + page.check + " })() && [...document.links]"
+                 ".every(a => !a.href.includes(':18080')) ? 'ok' : 'no'"),
+              "ok")
+        << page.host << page.path;
+  }
+}
+
 TEST_F(PagesTest, GamePageAnimatesAndPlaysItsSound) {
   ASSERT_TRUE(Load(Url("dskm.portal.localhost", "/wd/game.html?m=game&sid=1|%B0%B5%D4%F3|S1")));
   EXPECT_EQ(Js("document.getElementById('server').textContent"), "暗泽 · S1");
