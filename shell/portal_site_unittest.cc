@@ -156,7 +156,8 @@ TEST_F(PortalSiteTest, EveryLinkGetsTheVerdictItsDestinationCallsFor) {
     std::string url = platform::WideToUtf8(link.url);
     Kind kind = KindOf(link.url, hosts_);
     EXPECT_NE(kind, Kind::kUnknown) << url;
-    EXPECT_EQ(ClassifyLoginNavigation(link.url, hosts_), Expected(kind)) << Name(kind) << ": " << url;
+    EXPECT_EQ(ClassifyLoginNavigation(link.url, hosts_), Expected(kind))
+        << Name(kind) << ": " << url;
     ++seen[kind];
   }
   for (Kind k : {Kind::kEnterServer, Kind::kPortalPage, Kind::kPayment, Kind::kService,

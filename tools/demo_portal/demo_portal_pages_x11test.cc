@@ -61,7 +61,8 @@ class PagesTest : public testing::Test {
     // The client lets the game start its sound by itself.
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
     g_object_unref(policies);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), 800, 500);
@@ -187,7 +188,8 @@ TEST_F(PagesTest, LoginPageShowsThePlayerAsTextAndFollowsThePortalsPort) {
   // And the page keeps them on the default port when it runs there.
   EXPECT_EQ(Js("DuskmerePortal.samePort('http://pay.portal.localhost:18080/x?a=1')"),
             Url("pay.portal.localhost", "/x?a=1"));
-  EXPECT_EQ(Js("DuskmerePortal.samePort('http://example.com:18080/')"), "http://example.com:18080/");
+  EXPECT_EQ(Js("DuskmerePortal.samePort('http://example.com:18080/')"),
+            "http://example.com:18080/");
 }
 
 TEST_F(PagesTest, ClientButtonsReportWhatTheyGot) {
@@ -238,7 +240,8 @@ TEST_F(PagesTest, EveryOtherPageRunsItsScripts) {
       {"www.portal.localhost", "/mg/s/new_server/",
        "return ['cd-h', 'cd-m', 'cd-s'].every("
        "  id => /^\\d\\d$/.test(document.getElementById(id).firstChild.nodeValue));"},
-      {"www.portal.localhost", "/news/", "return document.querySelectorAll('article').length === 3;"},
+      {"www.portal.localhost", "/news/",
+       "return document.querySelectorAll('article').length === 3;"},
       {"dskm.portal.localhost", "/",
        "return document.querySelector('.btn.gold').href.includes('/game/s/wdAccess/');"},
       {"dskm.portal.localhost", "/guide.html",
@@ -263,11 +266,13 @@ TEST_F(PagesTest, GamePageAnimatesAndPlaysItsSound) {
   int before = std::stoi(Js("String(window.sceneFrames)"));
   EXPECT_TRUE(SpinUntil([&] { return std::stoi(Js("String(window.sceneFrames)")) > before + 2; }));
   // A scene, not a blank canvas: many colours along its middle column.
-  EXPECT_GT(std::stoi(Js("(() => { const c = document.getElementById('scene');"
-                         "  const d = c.getContext('2d').getImageData(c.width / 2, 0, 1, c.height).data;"
-                         "  const seen = new Set(); for (let i = 0; i < d.length; i += 4)"
-                         "  seen.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]); return String(seen.size); })()")),
-            20);
+  const char* colours =
+      "(() => { const c = document.getElementById('scene');"
+      "  const d = c.getContext('2d').getImageData(c.width / 2, 0, 1, c.height).data;"
+      "  const seen = new Set(); for (let i = 0; i < d.length; i += 4)"
+      "    seen.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);"
+      "  return String(seen.size); })()";
+  EXPECT_GT(std::stoi(Js(colours)), 20);
 
   // The sound arrives whole, decodes, loops and plays.
   EXPECT_TRUE(SpinUntil([&] {
