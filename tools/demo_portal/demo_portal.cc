@@ -15,6 +15,7 @@ namespace demo_portal {
 namespace {
 
 constexpr int kMaxSlowMs = 10000;
+constexpr std::string_view kSharedPath = "/shared/";
 
 struct ContextDeleter {
   void operator()(GMainContext* c) const { g_main_context_unref(c); }
@@ -41,7 +42,8 @@ const char* ContentType(const std::string& file) {
       {".js", "text/javascript"},            {".css", "text/css"},
       {".png", "image/png"},                 {".jpg", "image/jpeg"},
       {".gif", "image/gif"},                 {".txt", "text/plain; charset=utf-8"},
-      {".json", "application/json"},
+      {".json", "application/json"},        {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},              {".wav", "audio/wav"},
   };
   for (const auto& [ext, type] : kTypes) {
     if (file.size() >= ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0)
@@ -111,7 +113,10 @@ std::string ResolvePath(const std::string& root, const std::string& host,
       return {};
     start = end + 1;
   }
-  std::string file = root + "/" + host + decoded;
+  // What every host's pages share (styles, scripts) lives once, beside the
+  // hosts' folders.
+  std::string file =
+      decoded.starts_with(kSharedPath) ? root + decoded : root + "/" + host + decoded;
   if (file.back() == '/')
     file += "index.html";
   return file;
@@ -177,6 +182,10 @@ void Handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
     return;
   }
   soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+  // The server answers a Range with its part by itself; saying so lets media
+  // players seek and loop without fetching the whole file again.
+  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Accept-Ranges",
+                               "bytes");
   soup_server_message_set_response(msg, ContentType(file), SOUP_MEMORY_TAKE, contents, length);
 }
 
@@ -249,7 +258,18 @@ bool DemoPortal::Start(int port, const std::string& root, std::string* error) {
 void DemoPortal::Stop() {
   if (!server_)
     return;
-  g_main_loop_quit(server_->loop.get());
+  // Quit from inside the loop: a quit that came before the thread reached
+  // g_main_loop_run would be forgotten and the join would wait for good.
+  GSource* quit = g_idle_source_new();
+  g_source_set_callback(
+      quit,
+      [](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      server_->loop.get(), nullptr);
+  g_source_attach(quit, server_->context.get());
+  g_source_unref(quit);
   thread_.join();
   server_.reset();
 }

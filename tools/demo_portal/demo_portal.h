@@ -1,7 +1,9 @@
 // The bundled demo portal: a small HTTP server on the loopback interface that
 // serves the portal's three hosts from folders named after them under its root
-// ("www.portal.localhost/index.html"), plus a few routes under "/test/" that
-// browser tests need (redirects, slow replies).
+// ("www.portal.localhost/index.html"), what their pages share from "shared/"
+// under the root (as "/shared/..." on every host), plus a few routes under
+// "/test/" that browser tests need (redirects, slow replies). Byte ranges are
+// served for every file.
 //
 // The server runs its own GLib main context on a thread of its own; every
 // public call may come from any thread.
@@ -54,8 +56,9 @@ class DemoPortal {
 };
 
 // The file `path` (URL path, still percent-encoded) asks for under `root` for
-// `host`; empty when the path would leave the host's folder (".." segments,
-// encoded slashes or NUL) or the host is no plain name.
+// `host` (a path under "/shared/" names the same file for every host); empty
+// when the path would leave the host's folder (".." segments, encoded slashes
+// or NUL) or the host is no plain name.
 std::string ResolvePath(const std::string& root, const std::string& host,
                         const std::string& path);
 
