@@ -21,7 +21,7 @@ packages=(
   # X servers, window managers and compositors for the display tests
   xvfb xauth x11-utils xdotool openbox picom xfwm4 dbus
   # screenshots of the journey test
-  imagemagick
+  imagemagick xrestop
   # the demo portal
   python3
   # pages the client hands to the player's own browser

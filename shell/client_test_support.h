@@ -112,6 +112,23 @@ class Desktop {
       Place(&found);
     return found;
   }
+  // |name| of |pid| once it is viewable and has kept its place for a moment
+  // (a window manager may still be placing or framing it).
+  Found Settled(const std::string& name, pid_t pid, int ms = 15000) {
+    Found last;
+    WaitFor(
+        [&] {
+          Found now = Find(name, pid);
+          const bool same = now.viewable && now.x == last.x && now.y == last.y &&
+                            now.width == last.width && now.height == last.height;
+          last = now;
+          if (!same)
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          return same;
+        },
+        ms);
+    return last;
+  }
   // Every window of |pid| with no name that is viewable (toasts).
   int CountUnnamedViewable(pid_t pid) {
     int n = 0;

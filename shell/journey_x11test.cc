@@ -76,6 +76,7 @@ TEST_F(JourneyTest, LauncherLoginGameAndBackThenQuitWithNothingLeft) {
   // Its close button (the caption's right end) brings the launcher back,
   // the login page fetched again and docked.
   const int logins = portal_.RequestCount("www.portal.localhost");
+  game = desktop_.Settled("\xE6\x9A\x97\xE6\xB3\xBD-S1", pid_);
   desktop_.Click(game.x + game.width - 18, game.y + 14);
   const bool back_in_launcher = WaitFor(
       [&] { return docked() && !desktop_.Find("\xE6\x9A\x97\xE6\xB3\xBD-S1", pid_).viewable; });
