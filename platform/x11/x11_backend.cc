@@ -12,7 +12,6 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <clocale>
@@ -56,6 +55,8 @@ X11Backend::X11Backend(Display* display) : display_(display) {
   active_window_ = atom("_NET_ACTIVE_WINDOW");
   workarea_ = atom("_NET_WORKAREA");
   supporting_ = atom("_NET_SUPPORTING_WM_CHECK");
+  supported_ = atom("_NET_SUPPORTED");
+  restack_window_ = atom("_NET_RESTACK_WINDOW");
   frame_extents_ = atom("_NET_FRAME_EXTENTS");
   user_time_ = atom("_NET_WM_USER_TIME");
   compositor_selection_ = atom(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
@@ -64,6 +65,7 @@ X11Backend::X11Backend(Display* display) : display_(display) {
     argb_visual_ = info.visual;
     argb_colormap_ = OwnedColormap(display_, XCreateColormap(display_, root_, argb_visual_, AllocNone));
   }
+  WatchDesktop();
   OpenInputMethod();
   cursors_.emplace(IDC_ARROW, OwnedCursor(display_, XCreateFontCursor(display_, XC_left_ptr)));
   cursors_.emplace(IDC_IBEAM, OwnedCursor(display_, XCreateFontCursor(display_, XC_xterm)));
@@ -71,10 +73,6 @@ X11Backend::X11Backend(Display* display) : display_(display) {
   int major, minor;
   Bool pixmaps;
   shm_ = XShmQueryVersion(display_, &major, &minor, &pixmaps);
-}
-
-bool X11Backend::HasWindowManager() {
-  return ReadProperty(display_, root_, supporting_, XA_WINDOW, 1).count == 1;
 }
 
 void X11Backend::EnsureWatch() {
@@ -389,38 +387,6 @@ void X11Backend::ApplyCursor(int shape) {
   for (auto& [xid, hwnd] : xids_)
     XDefineCursor(display_, xid, cursors_[shape].get());
   XFlush(display_);
-}
-
-std::vector<internal::Monitor> X11Backend::Monitors() {
-  std::vector<internal::Monitor> result;
-  int count = 0;
-  if (XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count)) {
-    for (int i = 0; i < count; ++i) {
-      RECT r{monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
-             monitors[i].y + monitors[i].height};
-      result.push_back({r, r, monitors[i].primary != 0});
-    }
-    XRRFreeMonitors(monitors);
-  }
-  if (result.empty()) {
-    RECT r{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
-    result.push_back({r, r, true});
-  }
-  if (std::none_of(result.begin(), result.end(), [](auto& m) { return m.primary; }))
-    result[0].primary = true;
-  // The work area the window manager publishes, met with each monitor.
-  Property area = ReadProperty(display_, root_, workarea_, XA_CARDINAL, 4);
-  if (area.count >= 4 && HasWindowManager()) {
-    const long* v = area.longs();
-    RECT work{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
-              static_cast<int32_t>(v[0] + v[2]), static_cast<int32_t>(v[1] + v[3])};
-    for (auto& m : result) {
-      RECT r;
-      if (IntersectRect(&r, m.bounds, work))
-        m.work = r;
-    }
-  }
-  return result;
 }
 
 bool X11Backend::BeginMoveSize(Window* w, LRESULT hit, POINT p) {

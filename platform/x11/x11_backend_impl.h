@@ -1,5 +1,6 @@
 // The X11 backend's class, its methods spread over one file per concern:
-//   x11_backend.cc        connection, window life cycle, state, stacking, monitors
+//   x11_backend.cc        connection, window life cycle, state, stacking
+//   x11_desktop.cc        monitors, work area, the window manager (kept until changed)
 //   x11_events.cc         X events turned into the port's raw events
 //   x11_present.cc        presenting (shared memory, backing pixmap, alpha, shapes)
 //   x11_input_method.cc   the input method and the text being composed
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,8 +80,23 @@ class X11Backend : public internal::NativeBackend {
   }
   static bool Unmanaged(const internal::Window* w);
 
-  // x11_backend.cc
+  // x11_desktop.cc
+  struct DesktopState {
+    bool valid = false;
+    bool wm = false;       // A window manager runs.
+    bool restack = false;  // It restacks on _NET_RESTACK_WINDOW.
+    std::vector<internal::Monitor> monitors;
+  };
+  static constexpr uint64_t kDesktopMaxAgeMs = 1000;
+  void WatchDesktop();
+  // Changes of the root's properties and of the screens; true when the event was one.
+  bool HandleDesktopEvent(XEvent& e);
+  void ForgetDesktop();
+  DesktopState ReadDesktop();
+  DesktopState Desktop();
   bool HasWindowManager();
+
+  // x11_backend.cc
   void EnsureWatch();
   void SendState(internal::Window* w, bool add, Atom a, Atom b);
   void SetLegacyName(::Window xid, const std::string& utf8);
@@ -140,6 +157,11 @@ class X11Backend : public internal::NativeBackend {
   Atom compositor_selection_ = 0;
   bool compositor_ = false;
   uint64_t compositor_checked_ = 0;
+  int randr_event_base_ = -1;
+  std::mutex desktop_mutex_;
+  DesktopState desktop_;  // Under desktop_mutex_, with the two below.
+  uint64_t desktop_read_at_ = 0;
+  uint64_t desktop_generation_ = 0;
   std::map<int, OwnedCursor> cursors_;
   std::map<::Window, HWND> xids_;
   // Tooltips, message boxes and composed text, by their X window.
@@ -153,7 +175,7 @@ class X11Backend : public internal::NativeBackend {
   Atom clipboard_ = 0, targets_ = 0, text_atom_ = 0;
   Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, type_dialog_, moveresize_,
-      active_window_, workarea_, supporting_, frame_extents_, user_time_;
+      active_window_, workarea_, supporting_, supported_, restack_window_, frame_extents_, user_time_;
 };
 
 }  // namespace platform::x11

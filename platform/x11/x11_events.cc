@@ -118,7 +118,7 @@ void X11Backend::HandleKey(XEvent& e, HWND hwnd) {
 }
 
 void X11Backend::Handle(XEvent& e) {
-  if (HandleTextWindowEvent(e) || HandleClipboardEvent(e))
+  if (HandleDesktopEvent(e) || HandleTextWindowEvent(e) || HandleClipboardEvent(e))
     return;
   HWND hwnd = HwndOf(e.xany.window);
   if (!hwnd)
