@@ -73,6 +73,8 @@ X11Backend::X11Backend(Display* display) : display_(display) {
   int major, minor;
   Bool pixmaps;
   shm_ = XShmQueryVersion(display_, &major, &minor, &pixmaps);
+  if (shm_)
+    shm_event_base_ = XShmGetEventBase(display_);
 }
 
 void X11Backend::EnsureWatch() {
@@ -104,9 +106,7 @@ bool X11Backend::CreateNative(Window* w) {
   // No background: the server leaves exposed parts as they are until the
   // backing pixmap repairs them, rather than flashing them black.
   attrs.background_pixmap = None;
-  attrs.event_mask = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
-                     ButtonReleaseMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                     EnterWindowMask | LeaveWindowMask | PropertyChangeMask;
+  attrs.event_mask = kWindowEventMask;
   attrs.override_redirect = Unmanaged(w);
   int width = std::max(1, RectWidth(w->rect));
   int height = std::max(1, RectHeight(w->rect));
@@ -118,6 +118,7 @@ bool X11Backend::CreateNative(Window* w) {
   if (!xid)
     return false;
   native->xid = OwnedWindow(display_, xid);
+  native->parent = root_;
   native->gc = OwnedGC(display_, XCreateGC(display_, xid, 0, nullptr));
   XSetWMProtocols(display_, xid, &wm_delete_, 1);
   XSizeHints hints{};
@@ -143,7 +144,7 @@ void X11Backend::DestroyNative(Window* w) {
     DestroyTextWindow(x->tooltip);
   if (x->ime.window)
     DestroyTextWindow(x->ime.window);
-  FreeShm(x);
+  ReleaseShm(x);
   xids_.erase(x->xid.get());
   w->native.reset();  // Frees the input context, pixmap, GC and window.
   XFlush(display_);
@@ -285,6 +286,18 @@ void X11Backend::ApplyTitle(Window* w) { SetName(Of(w)->xid.get(), w->text); }
   }
 }
 
+::Window X11Backend::FrameOf(Window* w) {
+  X11Window* x = Of(w);
+  ::Window xid = x->xid.get();
+  if (x->parent == root_) {
+    // Framed, maybe, with the report still on its way.
+    return Unmanaged(w) || !HasWindowManager() ? xid : TopLevelOf(xid);
+  }
+  if (!x->top_level)
+    x->top_level = TopLevelOf(xid);
+  return x->top_level;
+}
+
 void X11Backend::ApplyStyle(Window* w) {
   X11Window* x = Of(w);
   ::Window xid = x->xid.get();
@@ -317,7 +330,7 @@ void X11Backend::Restack(Window* w, HWND after) {
     changes.sibling = Of(sibling.get())->xid.get();
     changes.stack_mode = Below;
     if (Unmanaged(w)) {
-      changes.sibling = TopLevelOf(changes.sibling);
+      changes.sibling = FrameOf(sibling.get());
       XConfigureWindow(display_, xid, CWSibling | CWStackMode, &changes);
     } else {
       XReconfigureWMWindow(display_, xid, screen_, CWSibling | CWStackMode, &changes);

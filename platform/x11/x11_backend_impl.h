@@ -15,6 +15,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <atomic>
 #include <map>
@@ -102,6 +103,9 @@ class X11Backend : public internal::NativeBackend {
   void SetLegacyName(::Window xid, const std::string& utf8);
   void SetName(::Window xid, const std::wstring& text);
   ::Window TopLevelOf(::Window xid);
+  // The child of the root holding one of our windows, known without asking
+  // once the window manager has framed it.
+  ::Window FrameOf(internal::Window* w);
   void RequestActive(internal::Window* w);
   void SendToRoot(XEvent* e);
 
@@ -112,6 +116,9 @@ class X11Backend : public internal::NativeBackend {
   HWND HwndOf(::Window xid);
   HWND HwndHolding(::Window xid);
   HWND UnderPointer(HWND fallback);
+  bool Follows(const XEvent& e, int type, Atom atom);
+  bool CountsAsFocusReport(const XEvent& e);
+  bool FocusReportFollows();
   void ReadState(HWND hwnd);
 
   // x11_clipboard.cc
@@ -120,8 +127,15 @@ class X11Backend : public internal::NativeBackend {
 
   // x11_present.cc
   void ApplyInputShape(internal::Window* w);
-  void FreeShm(X11Window* x);
+  // Gives the window's image back to the spares, or frees it.
+  void ReleaseShm(X11Window* x);
+  void FreeShm(std::unique_ptr<ShmImage> shm);
   XImage* ShmImageFor(X11Window* x, int width, int height);
+  std::unique_ptr<ShmImage> AttachShm(X11Window* x, int width, int height);
+  // Waits until the server has read `shm` (its completion, or a round trip).
+  void AwaitShm(ShmImage* shm);
+  // A put's completion; true when the event was one.
+  bool HandleShmEvent(XEvent& e);
   bool CompositorRunning() override;
   void ShapeByAlpha(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
                     const RECT& dirty, uint8_t alpha);
@@ -153,6 +167,14 @@ class X11Backend : public internal::NativeBackend {
   OwnedColormap argb_colormap_;
   OwnedIM xim_;
   bool shm_ = false;
+  int shm_event_base_ = -1;
+  // Images of windows gone, kept for the next ones: a toast burst then
+  // attaches no segment per window.
+  static constexpr size_t kShmSpares = 2;
+  static constexpr size_t kShmSpareMaxBytes = 8u << 20;
+  std::mutex shm_mutex_;  // Guards the two below.
+  std::vector<std::unique_ptr<ShmImage>> shm_spares_;
+  std::map<ShmSeg, ShmImage*> shm_attached_;
   bool ime_callbacks_ = false;  // The input method reports composing.
   Atom compositor_selection_ = 0;
   bool compositor_ = false;
