@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,55 @@ int ServerWindows() {
   return lines;
 }
 
+// Reads a program's output into lines.
+std::vector<std::string> OutputOf(const std::vector<std::string>& args) {
+  const std::string file = testing::TempDir() + "addons_x11test.out";
+  std::vector<std::string> lines;
+  if (!RunProgram(args, file)) return lines;
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) return lines;
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof(buffer), f)) lines.emplace_back(buffer);
+  std::fclose(f);
+  return lines;
+}
+
+std::string Hex(uint64_t id) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(id));
+  return text;
+}
+
+// The child of the root holding a window (its frame under a window manager),
+// and the root's children bottom first, as the server stacks them.
+uint64_t TopLevel(uint64_t id) {
+  for (int depth = 0; depth < 8; ++depth) {
+    uint64_t root = 0, parent = 0;
+    for (const std::string& line : OutputOf({"xwininfo", "-children", "-id", Hex(id)})) {
+      std::sscanf(line.c_str(), " Root window id: %llx", reinterpret_cast<unsigned long long*>(&root));
+      std::sscanf(line.c_str(), " Parent window id: %llx", reinterpret_cast<unsigned long long*>(&parent));
+    }
+    if (!parent || parent == root) return id;
+    id = parent;
+  }
+  return id;
+}
+std::vector<uint64_t> Stacking() {
+  std::vector<uint64_t> ids;
+  bool listing = false;
+  for (const std::string& line : OutputOf({"xwininfo", "-root", "-children"})) {
+    unsigned long long id;
+    if (line.find("child") != std::string::npos) listing = true;
+    else if (listing && std::sscanf(line.c_str(), " 0x%llx", &id) == 1) ids.push_back(id);
+  }
+  std::reverse(ids.begin(), ids.end());  // Listed topmost first.
+  return ids;
+}
+int StackIndex(const std::vector<uint64_t>& stacking, uint64_t id) {
+  auto it = std::find(stacking.begin(), stacking.end(), id);
+  return it == stacking.end() ? -1 : static_cast<int>(it - stacking.begin());
+}
+
 class AddonsX11Test : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -189,6 +239,35 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
   EXPECT_EQ(composited, mode_ != "bare") << mode_;
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(shadow) == (composited ? 1 : 0); }));
 
+  if (composited) {
+    // Right behind its owner on the server, also after the owner was hidden
+    // and shown again (showing alone would put the shadow on top).
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      if (round) {
+        ShowWindow(hwnd_, SW_HIDE);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(shadow); }));
+        ShowWindow(hwnd_, SW_SHOWNORMAL);
+      }
+      // The window manager frames the owner anew each time it maps it.
+      auto behind = [&] {
+        const uint64_t owner_top = TopLevel(GetNativeWindowId(hwnd_));
+        const std::vector<uint64_t> stacking = Stacking();
+        return StackIndex(stacking, GetNativeWindowId(shadow)) ==
+               StackIndex(stacking, owner_top) - 1;
+      };
+      auto where = [&] {
+        const uint64_t owner_top = TopLevel(GetNativeWindowId(hwnd_));
+        const std::vector<uint64_t> stacking = Stacking();
+        return std::to_string(StackIndex(stacking, GetNativeWindowId(shadow))) + " below " +
+               std::to_string(StackIndex(stacking, owner_top));
+      };
+      EXPECT_TRUE(WaitFor(behind)) << where();
+      WaitFor([] { return false; }, 300);
+      EXPECT_TRUE(behind()) << where();
+    }
+  }
+
   HWND toast = Toast::Open(L"The server will restart in five minutes.", hwnd_);
   ASSERT_NE(toast, nullptr);
   // A window manager may place the toast itself as it maps it; the toast goes
@@ -223,7 +302,8 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
   }
 
   // The toast sits over the owner's centre, in its own dark colour.
-  EXPECT_LE(centre_gap(), 1);
+  EXPECT_LE(centre_gap(), 1) << t.left << "," << t.top << " owner " << form_->GetWindowRect().left
+                             << "," << form_->GetWindowRect().top;
   const uint32_t toast_px = ScreenAt((t.left + t.right) / 2, t.bottom - 20);
   EXPECT_LT(Channel(toast_px, 16), 0x50) << std::hex << toast_px;
   EXPECT_GT(Channel(toast_px, 0), Channel(toast_px, 16)) << std::hex << toast_px;

@@ -329,9 +329,23 @@ void X11Backend::Restack(Window* w, HWND after) {
     XWindowChanges changes{};
     changes.sibling = Of(sibling.get())->xid.get();
     changes.stack_mode = Below;
-    if (Unmanaged(w)) {
+    DesktopState desktop = Desktop();
+    if (Unmanaged(w) || !desktop.wm) {
+      // Ours to stack, among the root's children (the frame, for a framed sibling).
       changes.sibling = FrameOf(sibling.get());
       XConfigureWindow(display_, xid, CWSibling | CWStackMode, &changes);
+    } else if (desktop.restack) {
+      // As a pager asks: a manager may refuse an application's wish to go
+      // below another window.
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = xid;
+      e.xclient.message_type = restack_window_;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 2;
+      e.xclient.data.l[1] = static_cast<long>(changes.sibling);
+      e.xclient.data.l[2] = Below;
+      SendToRoot(&e);
     } else {
       XReconfigureWMWindow(display_, xid, screen_, CWSibling | CWStackMode, &changes);
     }
