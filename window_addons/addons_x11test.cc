@@ -3,6 +3,7 @@
 // toasts leaves no memory or windows behind.
 #include <spawn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,45 @@ int StackIndex(const std::vector<uint64_t>& stacking, uint64_t id) {
   return it == stacking.end() ? -1 : static_cast<int>(it - stacking.begin());
 }
 
+// Our connection's resources on the server as xrestop counts them (windows,
+// GCs, pixmaps, pictures, the others, pixmap bytes), by the client that holds
+// `window`; empty when xrestop is missing.
+std::map<std::string, long> ServerResources(uint64_t window) {
+  std::map<std::string, long> out;
+  unsigned long long base = 0, mask = 0;
+  bool ours = false;
+  for (const std::string& line : OutputOf({"xrestop", "-b", "-m", "1"})) {
+    if (line.find("( PID:") != std::string::npos) {
+      ours = false;
+      base = mask = 0;
+      continue;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    std::string value = line.substr(colon + 1);
+    value.erase(std::remove(value.begin(), value.end(), '~'), value.end());
+    if (name == "res_base") {
+      base = std::strtoull(value.c_str(), nullptr, 16);
+    } else if (name == "res_mask") {
+      mask = std::strtoull(value.c_str(), nullptr, 16);
+      ours = mask && (window & ~mask) == base;
+    } else if (ours) {
+      out[name] = std::strtol(value.c_str(), nullptr, 10);
+    }
+  }
+  return out;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 class AddonsX11Test : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -337,7 +378,8 @@ TEST_F(AddonsX11Test, ShadowFollowsACompositorStartingAndStopping) {
 }
 
 // Toasts opened and closed in a burst leave no memory, windows or pixmaps
-// behind: the process's size and the server's window count come back.
+// behind: the process's size, the server's window count and our resources on
+// the server come back.
 TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
   auto burst = [&](int count) {
     for (int i = 0; i < count; ++i) {
@@ -353,15 +395,28 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
   WaitFor([] { return false; }, 300);
   const long rss_before = RssKb();
   const int windows_before = ServerWindows();
+  const std::map<std::string, long> resources_before = ServerResources(GetNativeWindowId(hwnd_));
 
   const auto start = Clock::now();
+  const double cpu_start = CpuSeconds();
   burst(500);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpu_start;
   WaitFor([] { return false; }, 300);
   const long rss_after = RssKb();
   const int windows_after = ServerWindows();
-  std::printf("500 toasts in %.2f s; RSS %ld -> %ld kB; server windows %d -> %d\n", seconds,
-              rss_before, rss_after, windows_before, windows_after);
+  const std::map<std::string, long> resources_after = ServerResources(GetNativeWindowId(hwnd_));
+  std::printf("500 toasts in %.2f s (%.2f s of it on our CPU); RSS %ld -> %ld kB; server "
+              "windows %d -> %d\n",
+              seconds, cpu, rss_before, rss_after, windows_before, windows_after);
+  std::string counts;
+  for (const auto& [name, count] : resources_after) {
+    auto before = resources_before.find(name);
+    counts += " " + name + " " + std::to_string(before == resources_before.end() ? -1 : before->second) +
+              "->" + std::to_string(count) + ";";
+  }
+  std::printf("our resources on the server (xrestop):%s\n",
+              counts.empty() ? " not counted, no xrestop" : counts.c_str());
   // A window manager answers every map and unmap; the pace is ours only on a
   // bare server.
   if (mode_ == "bare" && !kSanitized) {
@@ -371,6 +426,8 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
     EXPECT_LT(rss_after - rss_before, 4096);
   }
   EXPECT_EQ(windows_after, windows_before);
+  // Every kind, bytes included; the X server answers in whole counts.
+  EXPECT_EQ(resources_after, resources_before);
 }
 
 }  // namespace

@@ -387,6 +387,14 @@ void X11Backend::Focus(Window* w) {
   X11Window* x = Of(w);
   if (!x->mapped)
     return;
+  if (x->xic)
+    XSetICFocus(x->xic.get());
+  if (!x->map_seen && !Unmanaged(w) && HasWindowManager()) {
+    // The window manager has yet to put it on the screen: the focus lands
+    // when it gets there (MapNotify), as the server refuses it before.
+    XFlush(display_);
+    return;
+  }
   ::Window focus;
   int revert;
   XGetInputFocus(display_, &focus, &revert);
@@ -394,8 +402,6 @@ void X11Backend::Focus(Window* w) {
   // window manager; a plug inside the window keeps the focus it has.
   if (focus != x->xid.get() && HwndHolding(focus) != w->hwnd)
     XSetInputFocus(display_, x->xid.get(), RevertToParent, CurrentTime);
-  if (x->xic)
-    XSetICFocus(x->xic.get());
   XFlush(display_);
 }
 

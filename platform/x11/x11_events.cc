@@ -204,7 +204,13 @@ void X11Backend::Handle(XEvent& e) {
         Of(w.get())->top_level = 0;
       }
       break;
+    case UnmapNotify:
+      if (auto w = internal::FindNativeWindow(hwnd); w && !e.xunmap.send_event)
+        Of(w.get())->map_seen = false;
+      break;
     case MapNotify:
+      if (auto w = internal::FindNativeWindow(hwnd))
+        Of(w.get())->map_seen = true;
       // Focus given before the window could take it lands now.
       if (GetFocus() == hwnd)
         XSetInputFocus(display_, e.xmap.window, RevertToParent, CurrentTime);

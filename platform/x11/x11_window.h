@@ -53,7 +53,8 @@ struct X11Window : internal::NativeWindow {
   Colormap colormap = 0;
   OwnedGC gc;
   OwnedIC xic;
-  bool mapped = false;
+  bool mapped = false;    // Asked to be on the screen.
+  bool map_seen = false;  // Reported on the screen (MapNotify, no UnmapNotify since).
   ::Window parent = 0;     // As last reported: the root, or a window manager's frame.
   ::Window top_level = 0;  // The child of the root holding it; 0: not known yet.
   ::Window tooltip = 0;  // A text window.
