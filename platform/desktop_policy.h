@@ -13,6 +13,9 @@ namespace platform::internal {
 void Restack(Window* window, HWND after);
 // Owned windows stay right above their owner, in creation order.
 void KeepOwnedAbove(Window* owner);
+// Windows placed right below `window` go back there after a window manager
+// stacked it as it pleased (as it does when it maps it).
+void KeepPlacedBelow(Window* window);
 
 // The work area of the monitor at (or nearest to) a point.
 RECT WorkAreaAt(POINT point);

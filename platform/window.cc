@@ -41,10 +41,14 @@ void Reposition(const std::shared_ptr<Window>& w, HWND after, int x, int y, int 
   w->rect = next;
   if (moved || sized)
     CurrentBackend()->ApplyGeometry(w.get());
-  if (!(pos.flags & SWP_NOZORDER))
-    internal::Restack(w.get(), pos.hwndInsertAfter);
+  // Shown first, then placed: showing puts a window on top, and the place
+  // asked for must win.
   if ((pos.flags & SWP_SHOWWINDOW) && !w->visible)
     internal::SetVisible(w, true, !(pos.flags & SWP_NOACTIVATE));
+  if (!IsWindow(w->hwnd))
+    return;
+  if (!(pos.flags & SWP_NOZORDER))
+    internal::Restack(w.get(), pos.hwndInsertAfter);
   if ((pos.flags & SWP_HIDEWINDOW) && w->visible)
     internal::SetVisible(w, false, false);
   internal::CallProc(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
@@ -66,7 +70,19 @@ namespace internal {
 
 void Restack(Window* w, HWND after) {
   CurrentBackend()->Restack(w, after);
+  bool sibling = after != HWND_TOP && after != HWND_BOTTOM && after != HWND_TOPMOST &&
+                 after != HWND_NOTOPMOST;
+  w->placed_below = sibling ? after : nullptr;
   KeepOwnedAbove(w);
+}
+
+void KeepPlacedBelow(Window* window) {
+  for (const auto& w : WindowsOfThread(window->thread)) {
+    if (w->placed_below != window->hwnd || !w->native || !w->visible || w->minimized)
+      continue;
+    CurrentBackend()->Restack(w.get(), window->hwnd);
+    KeepOwnedAbove(w.get());
+  }
 }
 
 void KeepOwnedAbove(Window* owner) {
@@ -90,8 +106,10 @@ void SetVisible(const std::shared_ptr<Window>& w, bool show, bool activate) {
     return;
   w->visible = show;
   CurrentBackend()->ApplyVisible(w.get(), activate && show);
-  if (show)
+  if (show) {
+    w->placed_below = nullptr;  // Shown on top.
     KeepOwnedAbove(w.get());
+  }
   if (show) {
     InvalidateRect(w->hwnd, nullptr, 0);
     if (activate && !(w->ex_style & WS_EX_NOACTIVATE))

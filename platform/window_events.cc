@@ -61,8 +61,10 @@ void OnStateChanged(HWND window, bool minimized, bool maximized) {
 void OnExposed(HWND window, RECT client) { InvalidateRect(window, &client, 0); }
 
 void OnMapped(HWND window) {
-  if (auto w = FindWindow(window); w && w->native)
+  if (auto w = FindWindow(window); w && w->native) {
     KeepOwnedAbove(w.get());
+    KeepPlacedBelow(w.get());
+  }
 }
 
 }  // namespace platform::internal

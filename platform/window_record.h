@@ -48,6 +48,8 @@ struct Window {
   bool minimized = false;
   bool maximized = false;
   bool was_maximized = false;  // Restoring a minimised window maximises it again.
+  // The window it was placed right below, until something else restacks it.
+  HWND placed_below = nullptr;
   // Pointer tracking (TrackMouseEvent).
   DWORD track_flags = 0;
   DWORD hover_ms = 400;

@@ -413,6 +413,19 @@ TEST_F(WindowTest, OwnedWindowsGoWithTheirOwnerAndStyles) {
   EXPECT_FALSE(IsWindow(owned));
 }
 
+// Showing puts a window on top; a place asked for with the same call wins.
+TEST_F(WindowTest, ShownWithAPlaceItTakesThatPlace) {
+  HWND bottom = Make({0, 0, 100, 100});
+  HWND top = Make({0, 0, 100, 100});
+  HWND shown = Make({0, 0, 100, 100}, 0);
+  SetWindowPos(shown, top, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  EXPECT_TRUE(IsWindowVisible(shown));
+  EXPECT_EQ(headless::ZOrder(), (std::vector<HWND>{top, shown, bottom}));
+  ShowWindow(shown, SW_HIDE);
+  SetWindowPos(shown, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  EXPECT_EQ(headless::ZOrder(), (std::vector<HWND>{top, bottom, shown}));
+}
+
 TEST_F(WindowTest, ClickActivationBringsTheWindowToTheTop) {
   HWND lower = Make({0, 0, 100, 100});
   HWND upper = Make({50, 50, 150, 150});

@@ -360,6 +360,40 @@ TEST_F(WindowX11Test, OwnedWindowStaysAboveItsOwner) {
   }
 }
 
+// Shown "below" a window, a window lands below it, not on top as showing
+// alone would put it, and stays there: one the window manager stacks as well
+// as a click-through one that stays out of its hands (a shadow). Where we
+// stack it ourselves it lands right below; a window manager may put its own
+// lower still (some lower it to the bottom, whatever the sibling).
+TEST_F(WindowX11Test, ShownBelowAWindowLandsBelowIt) {
+  HWND bottom = Make({60, 60, 560, 460}, 0xFF00FF00);
+  ShowAndWait(bottom);
+  HWND top = Make({100, 100, 400, 300}, 0xFF203040);
+  ShowAndWait(top);
+  for (DWORD ex_style : {DWORD{0}, DWORD{WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW}}) {
+    SCOPED_TRACE(ex_style);
+    const bool ours = ex_style || !HasWindowManager();
+    HWND below = Make({80, 80, 420, 320}, 0xFFE0C000, ex_style);
+    SetWindowPos(below, top, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    auto in_place = [&] {
+      bool right_below = StackIndex(bottom) < StackIndex(below) &&
+                         ScreenPixel(85, 85) == 0xE0C000u;
+      return Viewable(below) && StackIndex(below) < StackIndex(top) &&
+             ScreenPixel(150, 150) == 0x203040u && (right_below || !ours);
+    };
+    EXPECT_TRUE(WaitFor(in_place)) << StackIndex(bottom) << " " << StackIndex(below) << " "
+                                   << StackIndex(top) << std::hex << " " << ScreenPixel(150, 150);
+    // Nothing raises it afterwards (a window manager done placing it).
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(in_place()) << StackIndex(bottom) << " " << StackIndex(below) << " "
+                            << StackIndex(top);
+    EXPECT_EQ(GetActiveWindow(), top);
+    DestroyWindow(below);
+    ASSERT_TRUE(WaitFor([] { return ScreenPixel(85, 85) == 0x00FF00u; }));
+  }
+}
+
 TEST_F(WindowX11Test, TitleReachesBothNameProperties) {
   HWND hwnd = Make({100, 100, 200, 200}, 0xFF808080);
   const wchar_t* kTitles[] = {L"Duskmere", L"\u6e38\u620f Duskmere \u00e9t\u00e9", L""};

@@ -3,16 +3,19 @@
 // toasts leaves no memory or windows behind.
 #include <spawn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,94 @@ int ServerWindows() {
   return lines;
 }
 
+// Reads a program's output into lines.
+std::vector<std::string> OutputOf(const std::vector<std::string>& args) {
+  const std::string file = testing::TempDir() + "addons_x11test.out";
+  std::vector<std::string> lines;
+  if (!RunProgram(args, file)) return lines;
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) return lines;
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof(buffer), f)) lines.emplace_back(buffer);
+  std::fclose(f);
+  return lines;
+}
+
+std::string Hex(uint64_t id) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(id));
+  return text;
+}
+
+// The child of the root holding a window (its frame under a window manager),
+// and the root's children bottom first, as the server stacks them.
+uint64_t TopLevel(uint64_t id) {
+  for (int depth = 0; depth < 8; ++depth) {
+    uint64_t root = 0, parent = 0;
+    for (const std::string& line : OutputOf({"xwininfo", "-children", "-id", Hex(id)})) {
+      std::sscanf(line.c_str(), " Root window id: %llx", reinterpret_cast<unsigned long long*>(&root));
+      std::sscanf(line.c_str(), " Parent window id: %llx", reinterpret_cast<unsigned long long*>(&parent));
+    }
+    if (!parent || parent == root) return id;
+    id = parent;
+  }
+  return id;
+}
+std::vector<uint64_t> Stacking() {
+  std::vector<uint64_t> ids;
+  bool listing = false;
+  for (const std::string& line : OutputOf({"xwininfo", "-root", "-children"})) {
+    unsigned long long id;
+    if (line.find("child") != std::string::npos) listing = true;
+    else if (listing && std::sscanf(line.c_str(), " 0x%llx", &id) == 1) ids.push_back(id);
+  }
+  std::reverse(ids.begin(), ids.end());  // Listed topmost first.
+  return ids;
+}
+int StackIndex(const std::vector<uint64_t>& stacking, uint64_t id) {
+  auto it = std::find(stacking.begin(), stacking.end(), id);
+  return it == stacking.end() ? -1 : static_cast<int>(it - stacking.begin());
+}
+
+// Our connection's resources on the server as xrestop counts them (windows,
+// GCs, pixmaps, pictures, the others, pixmap bytes), by the client that holds
+// `window`; empty when xrestop is missing.
+std::map<std::string, long> ServerResources(uint64_t window) {
+  std::map<std::string, long> out;
+  unsigned long long base = 0, mask = 0;
+  bool ours = false;
+  for (const std::string& line : OutputOf({"xrestop", "-b", "-m", "1"})) {
+    if (line.find("( PID:") != std::string::npos) {
+      ours = false;
+      base = mask = 0;
+      continue;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    std::string value = line.substr(colon + 1);
+    value.erase(std::remove(value.begin(), value.end(), '~'), value.end());
+    if (name == "res_base") {
+      base = std::strtoull(value.c_str(), nullptr, 16);
+    } else if (name == "res_mask") {
+      mask = std::strtoull(value.c_str(), nullptr, 16);
+      ours = mask && (window & ~mask) == base;
+    } else if (ours) {
+      out[name] = std::strtol(value.c_str(), nullptr, 10);
+    }
+  }
+  return out;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 class AddonsX11Test : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -189,6 +280,35 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
   EXPECT_EQ(composited, mode_ != "bare") << mode_;
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(shadow) == (composited ? 1 : 0); }));
 
+  if (composited) {
+    // Right behind its owner on the server, also after the owner was hidden
+    // and shown again (showing alone would put the shadow on top).
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      if (round) {
+        ShowWindow(hwnd_, SW_HIDE);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(shadow); }));
+        ShowWindow(hwnd_, SW_SHOWNORMAL);
+      }
+      // The window manager frames the owner anew each time it maps it.
+      auto behind = [&] {
+        const uint64_t owner_top = TopLevel(GetNativeWindowId(hwnd_));
+        const std::vector<uint64_t> stacking = Stacking();
+        return StackIndex(stacking, GetNativeWindowId(shadow)) ==
+               StackIndex(stacking, owner_top) - 1;
+      };
+      auto where = [&] {
+        const uint64_t owner_top = TopLevel(GetNativeWindowId(hwnd_));
+        const std::vector<uint64_t> stacking = Stacking();
+        return std::to_string(StackIndex(stacking, GetNativeWindowId(shadow))) + " below " +
+               std::to_string(StackIndex(stacking, owner_top));
+      };
+      EXPECT_TRUE(WaitFor(behind)) << where();
+      WaitFor([] { return false; }, 300);
+      EXPECT_TRUE(behind()) << where();
+    }
+  }
+
   HWND toast = Toast::Open(L"The server will restart in five minutes.", hwnd_);
   ASSERT_NE(toast, nullptr);
   // A window manager may place the toast itself as it maps it; the toast goes
@@ -223,7 +343,8 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
   }
 
   // The toast sits over the owner's centre, in its own dark colour.
-  EXPECT_LE(centre_gap(), 1);
+  EXPECT_LE(centre_gap(), 1) << t.left << "," << t.top << " owner " << form_->GetWindowRect().left
+                             << "," << form_->GetWindowRect().top;
   const uint32_t toast_px = ScreenAt((t.left + t.right) / 2, t.bottom - 20);
   EXPECT_LT(Channel(toast_px, 16), 0x50) << std::hex << toast_px;
   EXPECT_GT(Channel(toast_px, 0), Channel(toast_px, 16)) << std::hex << toast_px;
@@ -257,7 +378,8 @@ TEST_F(AddonsX11Test, ShadowFollowsACompositorStartingAndStopping) {
 }
 
 // Toasts opened and closed in a burst leave no memory, windows or pixmaps
-// behind: the process's size and the server's window count come back.
+// behind: the process's size, the server's window count and our resources on
+// the server come back.
 TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
   auto burst = [&](int count) {
     for (int i = 0; i < count; ++i) {
@@ -273,15 +395,28 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
   WaitFor([] { return false; }, 300);
   const long rss_before = RssKb();
   const int windows_before = ServerWindows();
+  const std::map<std::string, long> resources_before = ServerResources(GetNativeWindowId(hwnd_));
 
   const auto start = Clock::now();
+  const double cpu_start = CpuSeconds();
   burst(500);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpu_start;
   WaitFor([] { return false; }, 300);
   const long rss_after = RssKb();
   const int windows_after = ServerWindows();
-  std::printf("500 toasts in %.2f s; RSS %ld -> %ld kB; server windows %d -> %d\n", seconds,
-              rss_before, rss_after, windows_before, windows_after);
+  const std::map<std::string, long> resources_after = ServerResources(GetNativeWindowId(hwnd_));
+  std::printf("500 toasts in %.2f s (%.2f s of it on our CPU); RSS %ld -> %ld kB; server "
+              "windows %d -> %d\n",
+              seconds, cpu, rss_before, rss_after, windows_before, windows_after);
+  std::string counts;
+  for (const auto& [name, count] : resources_after) {
+    auto before = resources_before.find(name);
+    counts += " " + name + " " + std::to_string(before == resources_before.end() ? -1 : before->second) +
+              "->" + std::to_string(count) + ";";
+  }
+  std::printf("our resources on the server (xrestop):%s\n",
+              counts.empty() ? " not counted, no xrestop" : counts.c_str());
   // A window manager answers every map and unmap; the pace is ours only on a
   // bare server.
   if (mode_ == "bare" && !kSanitized) {
@@ -291,6 +426,8 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
     EXPECT_LT(rss_after - rss_before, 4096);
   }
   EXPECT_EQ(windows_after, windows_before);
+  // Every kind, bytes included; the X server answers in whole counts.
+  EXPECT_EQ(resources_after, resources_before);
 }
 
 }  // namespace

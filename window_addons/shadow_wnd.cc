@@ -69,11 +69,7 @@ void ShadowWnd::Follow() {
     if (IsWindowVisible(hwnd_)) Show(false, false);
     return;
   }
-  const bool was_hidden = !IsWindowVisible(hwnd_);
   SetWindowRect(owner->GetWindowRect(), SWP_SHOWWINDOW | SWP_NOACTIVATE, owner_hwnd);
-  // Showing raises a window; put it back right behind its owner.
-  if (was_hidden)
-    SetWindowPos(hwnd_, owner_hwnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 LRESULT ShadowWnd::FilterMessage(UINT message, WPARAM wparam, LPARAM, bool& handled) {

@@ -12,6 +12,16 @@
 // nim_comp::ShadowWndBase is the base of frame windows that want such a
 // shadow: it creates the shadow window together with its own.
 //
+// The shadow window stands in for the band a layered frame window draws
+// around its own root (the shadow box of "shadowattached"), which these
+// windows cannot have: they are never layered (the windowed browser they
+// hold needs an ordinary window), so a band drawn inside them would not blend
+// and would show dark, and the shadow window would grow
+// the window's rectangle, band included, by its own widths: two shadows, the
+// outer one apart from the window. Their layouts therefore say
+// shadowattached="false". As for every frame window the layout decides;
+// nothing here turns the band off.
+//
 // Layout: "shadow/shadow.xml", whose shadow image and widths are the shadow.
 // UI thread only.
 #ifndef WINDOW_ADDONS_SHADOW_WND_H_

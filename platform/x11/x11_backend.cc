@@ -12,7 +12,6 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <unistd.h>
 
@@ -60,6 +59,8 @@ X11Backend::X11Backend(Display* display) : display_(display) {
   active_window_ = atom("_NET_ACTIVE_WINDOW");
   workarea_ = atom("_NET_WORKAREA");
   supporting_ = atom("_NET_SUPPORTING_WM_CHECK");
+  supported_ = atom("_NET_SUPPORTED");
+  restack_window_ = atom("_NET_RESTACK_WINDOW");
   frame_extents_ = atom("_NET_FRAME_EXTENTS");
   user_time_ = atom("_NET_WM_USER_TIME");
   compositor_selection_ = atom(("_NET_WM_CM_S" + std::to_string(screen_)).c_str());
@@ -68,6 +69,7 @@ X11Backend::X11Backend(Display* display) : display_(display) {
     argb_visual_ = info.visual;
     argb_colormap_ = OwnedColormap(display_, XCreateColormap(display_, root_, argb_visual_, AllocNone));
   }
+  WatchDesktop();
   OpenInputMethod();
   cursors_.emplace(IDC_ARROW, OwnedCursor(display_, XCreateFontCursor(display_, XC_left_ptr)));
   cursors_.emplace(IDC_IBEAM, OwnedCursor(display_, XCreateFontCursor(display_, XC_xterm)));
@@ -75,10 +77,8 @@ X11Backend::X11Backend(Display* display) : display_(display) {
   int major, minor;
   Bool pixmaps;
   shm_ = XShmQueryVersion(display_, &major, &minor, &pixmaps);
-}
-
-bool X11Backend::HasWindowManager() {
-  return ReadProperty(display_, root_, supporting_, XA_WINDOW, 1).count == 1;
+  if (shm_)
+    shm_event_base_ = XShmGetEventBase(display_);
 }
 
 void X11Backend::EnsureWatch() {
@@ -110,9 +110,7 @@ bool X11Backend::CreateNative(Window* w) {
   // No background: the server leaves exposed parts as they are until the
   // backing pixmap repairs them, rather than flashing them black.
   attrs.background_pixmap = None;
-  attrs.event_mask = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
-                     ButtonReleaseMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                     EnterWindowMask | LeaveWindowMask | PropertyChangeMask;
+  attrs.event_mask = kWindowEventMask;
   attrs.override_redirect = Unmanaged(w);
   int width = std::max(1, RectWidth(w->rect));
   int height = std::max(1, RectHeight(w->rect));
@@ -124,6 +122,7 @@ bool X11Backend::CreateNative(Window* w) {
   if (!xid)
     return false;
   native->xid = OwnedWindow(display_, xid);
+  native->parent = root_;
   native->gc = OwnedGC(display_, XCreateGC(display_, xid, 0, nullptr));
   XSetWMProtocols(display_, xid, &wm_delete_, 1);
   XSizeHints hints{};
@@ -160,7 +159,7 @@ void X11Backend::DestroyNative(Window* w) {
     DestroyTextWindow(x->tooltip);
   if (x->ime.window)
     DestroyTextWindow(x->ime.window);
-  FreeShm(x);
+  ReleaseShm(x);
   xids_.erase(x->xid.get());
   w->native.reset();  // Frees the input context, pixmap, GC and window.
   XFlush(display_);
@@ -302,6 +301,18 @@ void X11Backend::ApplyTitle(Window* w) { SetName(Of(w)->xid.get(), w->text); }
   }
 }
 
+::Window X11Backend::FrameOf(Window* w) {
+  X11Window* x = Of(w);
+  ::Window xid = x->xid.get();
+  if (x->parent == root_) {
+    // Framed, maybe, with the report still on its way.
+    return Unmanaged(w) || !HasWindowManager() ? xid : TopLevelOf(xid);
+  }
+  if (!x->top_level)
+    x->top_level = TopLevelOf(xid);
+  return x->top_level;
+}
+
 void X11Backend::ApplyStyle(Window* w) {
   X11Window* x = Of(w);
   ::Window xid = x->xid.get();
@@ -333,9 +344,23 @@ void X11Backend::Restack(Window* w, HWND after) {
     XWindowChanges changes{};
     changes.sibling = Of(sibling.get())->xid.get();
     changes.stack_mode = Below;
-    if (Unmanaged(w)) {
-      changes.sibling = TopLevelOf(changes.sibling);
+    DesktopState desktop = Desktop();
+    if (Unmanaged(w) || !desktop.wm) {
+      // Ours to stack, among the root's children (the frame, for a framed sibling).
+      changes.sibling = FrameOf(sibling.get());
       XConfigureWindow(display_, xid, CWSibling | CWStackMode, &changes);
+    } else if (desktop.restack) {
+      // As a pager asks: a manager may refuse an application's wish to go
+      // below another window.
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = xid;
+      e.xclient.message_type = restack_window_;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 2;
+      e.xclient.data.l[1] = static_cast<long>(changes.sibling);
+      e.xclient.data.l[2] = Below;
+      SendToRoot(&e);
     } else {
       XReconfigureWMWindow(display_, xid, screen_, CWSibling | CWStackMode, &changes);
     }
@@ -377,6 +402,14 @@ void X11Backend::Focus(Window* w) {
   X11Window* x = Of(w);
   if (!x->mapped)
     return;
+  if (x->xic)
+    XSetICFocus(x->xic.get());
+  if (!x->map_seen && !Unmanaged(w) && HasWindowManager()) {
+    // The window manager has yet to put it on the screen: the focus lands
+    // when it gets there (MapNotify), as the server refuses it before.
+    XFlush(display_);
+    return;
+  }
   ::Window focus;
   int revert;
   XGetInputFocus(display_, &focus, &revert);
@@ -384,8 +417,6 @@ void X11Backend::Focus(Window* w) {
   // window manager; a plug inside the window keeps the focus it has.
   if (focus != x->xid.get() && HwndHolding(focus) != w->hwnd)
     XSetInputFocus(display_, x->xid.get(), RevertToParent, CurrentTime);
-  if (x->xic)
-    XSetICFocus(x->xic.get());
   XFlush(display_);
 }
 
@@ -404,38 +435,6 @@ void X11Backend::ApplyCursor(int shape) {
   for (auto& [xid, hwnd] : xids_)
     XDefineCursor(display_, xid, cursors_[shape].get());
   XFlush(display_);
-}
-
-std::vector<internal::Monitor> X11Backend::Monitors() {
-  std::vector<internal::Monitor> result;
-  int count = 0;
-  if (XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count)) {
-    for (int i = 0; i < count; ++i) {
-      RECT r{monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
-             monitors[i].y + monitors[i].height};
-      result.push_back({r, r, monitors[i].primary != 0});
-    }
-    XRRFreeMonitors(monitors);
-  }
-  if (result.empty()) {
-    RECT r{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
-    result.push_back({r, r, true});
-  }
-  if (std::none_of(result.begin(), result.end(), [](auto& m) { return m.primary; }))
-    result[0].primary = true;
-  // The work area the window manager publishes, met with each monitor.
-  Property area = ReadProperty(display_, root_, workarea_, XA_CARDINAL, 4);
-  if (area.count >= 4 && HasWindowManager()) {
-    const long* v = area.longs();
-    RECT work{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]),
-              static_cast<int32_t>(v[0] + v[2]), static_cast<int32_t>(v[1] + v[3])};
-    for (auto& m : result) {
-      RECT r;
-      if (IntersectRect(&r, m.bounds, work))
-        m.work = r;
-    }
-  }
-  return result;
 }
 
 bool X11Backend::BeginMoveSize(Window* w, LRESULT hit, POINT p) {

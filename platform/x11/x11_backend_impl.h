@@ -1,5 +1,6 @@
 // The X11 backend's class, its methods spread over one file per concern:
-//   x11_backend.cc        connection, window life cycle, state, stacking, monitors
+//   x11_backend.cc        connection, window life cycle, state, stacking
+//   x11_desktop.cc        monitors, work area, the window manager (kept until changed)
 //   x11_events.cc         X events turned into the port's raw events
 //   x11_present.cc        presenting (shared memory, backing pixmap, alpha, shapes)
 //   x11_input_method.cc   the input method and the text being composed
@@ -14,10 +15,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,8 +81,23 @@ class X11Backend : public internal::NativeBackend {
   }
   static bool Unmanaged(const internal::Window* w);
 
-  // x11_backend.cc
+  // x11_desktop.cc
+  struct DesktopState {
+    bool valid = false;
+    bool wm = false;       // A window manager runs.
+    bool restack = false;  // It restacks on _NET_RESTACK_WINDOW.
+    std::vector<internal::Monitor> monitors;
+  };
+  static constexpr uint64_t kDesktopMaxAgeMs = 1000;
+  void WatchDesktop();
+  // Changes of the root's properties and of the screens; true when the event was one.
+  bool HandleDesktopEvent(XEvent& e);
+  void ForgetDesktop();
+  DesktopState ReadDesktop();
+  DesktopState Desktop();
   bool HasWindowManager();
+
+  // x11_backend.cc
   void EnsureWatch();
   void SendState(internal::Window* w, bool add, Atom a, Atom b);
   void SetLegacyName(::Window xid, const std::string& utf8);
@@ -87,6 +105,9 @@ class X11Backend : public internal::NativeBackend {
   // WM_CLASS (|instance|, the program) and _NET_WM_PID.
   void SetIdentity(::Window xid, std::string instance);
   ::Window TopLevelOf(::Window xid);
+  // The child of the root holding one of our windows, known without asking
+  // once the window manager has framed it.
+  ::Window FrameOf(internal::Window* w);
   void RequestActive(internal::Window* w);
   void SendToRoot(XEvent* e);
 
@@ -97,6 +118,9 @@ class X11Backend : public internal::NativeBackend {
   HWND HwndOf(::Window xid);
   HWND HwndHolding(::Window xid);
   HWND UnderPointer(HWND fallback);
+  bool Follows(const XEvent& e, int type, Atom atom);
+  bool CountsAsFocusReport(const XEvent& e);
+  bool FocusReportFollows();
   void ReadState(HWND hwnd);
 
   // x11_clipboard.cc
@@ -105,8 +129,15 @@ class X11Backend : public internal::NativeBackend {
 
   // x11_present.cc
   void ApplyInputShape(internal::Window* w);
-  void FreeShm(X11Window* x);
+  // Gives the window's image back to the spares, or frees it.
+  void ReleaseShm(X11Window* x);
+  void FreeShm(std::unique_ptr<ShmImage> shm);
   XImage* ShmImageFor(X11Window* x, int width, int height);
+  std::unique_ptr<ShmImage> AttachShm(X11Window* x, int width, int height);
+  // Waits until the server has read `shm` (its completion, or a round trip).
+  void AwaitShm(ShmImage* shm);
+  // A put's completion; true when the event was one.
+  bool HandleShmEvent(XEvent& e);
   bool CompositorRunning() override;
   void ShapeByAlpha(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
                     const RECT& dirty, uint8_t alpha);
@@ -138,10 +169,23 @@ class X11Backend : public internal::NativeBackend {
   OwnedColormap argb_colormap_;
   OwnedIM xim_;
   bool shm_ = false;
+  int shm_event_base_ = -1;
+  // Images of windows gone, kept for the next ones: a toast burst then
+  // attaches no segment per window.
+  static constexpr size_t kShmSpares = 2;
+  static constexpr size_t kShmSpareMaxBytes = 8u << 20;
+  std::mutex shm_mutex_;  // Guards the two below.
+  std::vector<std::unique_ptr<ShmImage>> shm_spares_;
+  std::map<ShmSeg, ShmImage*> shm_attached_;
   bool ime_callbacks_ = false;  // The input method reports composing.
   Atom compositor_selection_ = 0;
   bool compositor_ = false;
   uint64_t compositor_checked_ = 0;
+  int randr_event_base_ = -1;
+  std::mutex desktop_mutex_;
+  DesktopState desktop_;  // Under desktop_mutex_, with the two below.
+  uint64_t desktop_read_at_ = 0;
+  uint64_t desktop_generation_ = 0;
   std::map<int, OwnedCursor> cursors_;
   std::map<::Window, HWND> xids_;
   // Tooltips, message boxes and composed text, by their X window.
@@ -155,7 +199,7 @@ class X11Backend : public internal::NativeBackend {
   Atom clipboard_ = 0, targets_ = 0, text_atom_ = 0;
   Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, net_wm_pid_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, type_dialog_, moveresize_,
-      active_window_, workarea_, supporting_, frame_extents_, user_time_;
+      active_window_, workarea_, supporting_, supported_, restack_window_, frame_extents_, user_time_;
 };
 
 }  // namespace platform::x11

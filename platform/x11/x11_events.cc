@@ -118,7 +118,8 @@ void X11Backend::HandleKey(XEvent& e, HWND hwnd) {
 }
 
 void X11Backend::Handle(XEvent& e) {
-  if (HandleTextWindowEvent(e) || HandleClipboardEvent(e))
+  if (HandleDesktopEvent(e) || HandleShmEvent(e) || HandleTextWindowEvent(e) ||
+      HandleClipboardEvent(e))
     return;
   HWND hwnd = HwndOf(e.xany.window);
   if (!hwnd)
@@ -154,7 +155,7 @@ void X11Backend::Handle(XEvent& e) {
       HandleKey(e, hwnd);
       break;
     case FocusIn: {
-      if (e.xfocus.detail == NotifyPointer)
+      if (e.xfocus.detail == NotifyPointer || FocusReportFollows())
         break;
       // A report overtaken by a later change (the window manager's or ours)
       // is stale: acting on it would take the focus back, and the two sides
@@ -167,7 +168,7 @@ void X11Backend::Handle(XEvent& e) {
       break;
     }
     case FocusOut: {
-      if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab)
+      if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || FocusReportFollows())
         break;
       ::Window focus;
       int revert;
@@ -177,17 +178,39 @@ void X11Backend::Handle(XEvent& e) {
       break;
     }
     case ConfigureNotify: {
-      // Reports of what the server had before our last geometry request are stale.
-      if (auto w = internal::FindNativeWindow(hwnd);
-          w && static_cast<long>(e.xconfigure.serial - Of(w.get())->geometry_serial) < 0)
+      auto w = internal::FindNativeWindow(hwnd);
+      if (!w)
         break;
-      int x, y;
-      ::Window child;
-      XTranslateCoordinates(display_, e.xconfigure.window, root_, 0, 0, &x, &y, &child);
+      X11Window* xw = Of(w.get());
+      // Reports of what the server had before our last geometry request are
+      // stale, and so is one that a later report of the same window overtakes.
+      if (static_cast<long>(e.xconfigure.serial - xw->geometry_serial) < 0 ||
+          Follows(e, ConfigureNotify, 0))
+        break;
+      int x = e.xconfigure.x, y = e.xconfigure.y;
+      // Only a window inside a window manager's frame reports where it lies
+      // in the frame; the manager's own reports and an unframed window's give
+      // the screen position.
+      if (!e.xconfigure.send_event && xw->parent != root_) {
+        ::Window child;
+        XTranslateCoordinates(display_, e.xconfigure.window, root_, 0, 0, &x, &y, &child);
+      }
       internal::OnConfigured(hwnd, RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height});
       break;
     }
+    case ReparentNotify:
+      if (auto w = internal::FindNativeWindow(hwnd)) {
+        Of(w.get())->parent = e.xreparent.parent;
+        Of(w.get())->top_level = 0;
+      }
+      break;
+    case UnmapNotify:
+      if (auto w = internal::FindNativeWindow(hwnd); w && !e.xunmap.send_event)
+        Of(w.get())->map_seen = false;
+      break;
     case MapNotify:
+      if (auto w = internal::FindNativeWindow(hwnd))
+        Of(w.get())->map_seen = true;
       // Focus given before the window could take it lands now.
       if (GetFocus() == hwnd)
         XSetInputFocus(display_, e.xmap.window, RevertToParent, CurrentTime);
@@ -211,12 +234,68 @@ void X11Backend::Handle(XEvent& e) {
         internal::OnCloseRequest(hwnd);
       break;
     case PropertyNotify:
-      if (e.xproperty.atom == net_wm_state_)
+      // Read once, after the last of a run of changes.
+      if (e.xproperty.atom == net_wm_state_ && !Follows(e, PropertyNotify, net_wm_state_))
         ReadState(hwnd);
       break;
     default:
       break;
   }
+}
+
+namespace {
+
+struct Lookahead {
+  int type;
+  ::Window window;  // 0: any window.
+  Atom atom;
+  bool found = false;
+};
+
+Bool Match(Display*, XEvent* e, XPointer arg) {
+  auto* look = reinterpret_cast<Lookahead*>(arg);
+  if (e->type == look->type && e->xany.window == look->window &&
+      (e->type != PropertyNotify || e->xproperty.atom == look->atom))
+    look->found = true;
+  return False;  // Looked at, never taken.
+}
+
+}  // namespace
+
+// Whether a later event of `type` for the same window (of property `atom`)
+// has already come: the one in hand is overtaken, and acting on it would
+// cost a round trip for nothing.
+bool X11Backend::Follows(const XEvent& e, int type, Atom atom) {
+  Lookahead look{type, e.xany.window, atom};
+  XEvent ignored;
+  XCheckIfEvent(display_, &ignored, &Match, reinterpret_cast<XPointer>(&look));
+  return look.found;
+}
+
+// The focus reports Handle acts on.
+bool X11Backend::CountsAsFocusReport(const XEvent& e) {
+  if (e.type == FocusIn)
+    return e.xfocus.detail != NotifyPointer && HwndOf(e.xfocus.window);
+  if (e.type == FocusOut)
+    return e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab && HwndOf(e.xfocus.window);
+  return false;
+}
+
+// Whether a later focus report has already come: it tells where the focus is
+// now, so the one in hand need not ask the server.
+bool X11Backend::FocusReportFollows() {
+  struct Look {
+    X11Backend* backend;
+    bool found = false;
+  } look{this};
+  auto match = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    auto* l = reinterpret_cast<Look*>(arg);
+    l->found = l->found || l->backend->CountsAsFocusReport(*e);
+    return False;
+  };
+  XEvent ignored;
+  XCheckIfEvent(display_, &ignored, match, reinterpret_cast<XPointer>(&look));
+  return look.found;
 }
 
 // Under a grab every event comes to the grabbing window; find ours under the pointer.

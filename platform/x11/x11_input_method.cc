@@ -66,11 +66,8 @@ void X11Backend::CreateInputContext(X11Window* x) {
     return;
   // The input method may need events of its own on the window.
   long filter = 0;
-  if (!XGetICValues(x->xic.get(), XNFilterEvents, &filter, nullptr) && filter) {
-    XWindowAttributes attrs;
-    if (XGetWindowAttributes(display_, xid, &attrs))
-      XSelectInput(display_, xid, attrs.your_event_mask | filter);
-  }
+  if (!XGetICValues(x->xic.get(), XNFilterEvents, &filter, nullptr) && filter)
+    XSelectInput(display_, xid, kWindowEventMask | filter);
 }
 
 int X11Backend::PreeditStart(XIC, XPointer data, XPointer) {

@@ -1,7 +1,7 @@
 // Presenting: the program's premultiplied BGRA surface goes into a backing
-// pixmap of the window (through shared memory where the server allows it) and
-// from there onto the window; exposures are repaired from the pixmap. Also the
-// window's bounding and input shapes.
+// pixmap of the window (through shared memory where the server allows it, see
+// x11_shm.cc) and from there onto the window; exposures are repaired from the
+// pixmap. Also the window's bounding and input shapes.
 // The port's headers first: X11's macros (Status, CursorShape) clash with them.
 #include "platform/native_backend.h"
 #include "platform/rect.h"
@@ -12,25 +12,18 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/x11/x11_backend_impl.h"
-#include "platform/x11/x11_error_trap.h"
 
 namespace platform::x11 {
 
 using internal::Window;
 
 namespace {
-
-// After a refused attach a window tries again this much later, a few times.
-constexpr uint64_t kShmRetryMs = 1000;
-constexpr int kShmAttempts = 3;
 
 // Scales a premultiplied pixel by a constant alpha, rounding each channel to
 // the nearest (x * alpha / 255), two channels at a time.
@@ -104,71 +97,6 @@ void X11Backend::ApplyRegion(Window* w) {
   }
   ApplyInputShape(w);
   XFlush(display_);
-}
-
-void X11Backend::FreeShm(X11Window* x) {
-  if (!x->shm.image)
-    return;
-  // Detached in the server before the segment goes from our side.
-  XShmDetach(display_, &x->shm.segment);
-  XSync(display_, False);
-  x->shm.image.reset();
-  shmdt(x->shm.segment.shmaddr);
-  x->shm_in_flight = false;
-  x->shm.segment = XShmSegmentInfo{};
-}
-
-// A shared-memory image of at least the window's size; null when there is
-// none (the server cannot share memory with us, or refused this window lately).
-XImage* X11Backend::ShmImageFor(X11Window* x, int width, int height) {
-  if (!shm_ || !use_shm.load())
-    return nullptr;
-  if (x->shm.image && x->shm.image->width >= width && x->shm.image->height >= height)
-    return x->shm.image.get();
-  uint64_t now = internal::NowMs();
-  if (x->shm_failures >= kShmAttempts || now < x->shm_retry_at)
-    return nullptr;
-  FreeShm(x);
-  auto refused = [&] {
-    ++x->shm_failures;
-    x->shm_retry_at = now + kShmRetryMs;
-    x->shm.segment = XShmSegmentInfo{};
-    return nullptr;
-  };
-  OwnedImage image(XShmCreateImage(display_, x->visual, x->depth, ZPixmap, nullptr,
-                                   &x->shm.segment, width, height));
-  if (!image)
-    return refused();
-  size_t bytes = static_cast<size_t>(image->bytes_per_line) * height;
-  int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0)
-    return refused();
-  void* address = shmat(id, nullptr, 0);
-  if (address == reinterpret_cast<void*>(-1)) {
-    shmctl(id, IPC_RMID, nullptr);
-    return refused();
-  }
-  x->shm.segment.shmid = id;
-  x->shm.segment.shmaddr = image->data = static_cast<char*>(address);
-  x->shm.segment.readOnly = True;
-  if (fail_next_attach_check.exchange(false)) {
-    OwnedWindow unmapped(display_, XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0));
-    IssueFailingRequest(display_, unmapped.get());
-  }
-  // Only an error answering the attach itself means it failed; other
-  // requests' errors (a focus change racing a window manager) may come too.
-  unsigned long serial = ArmErrorTrap(display_);
-  XShmAttach(display_, &x->shm.segment);
-  XSync(display_, False);
-  // Marked for removal now: it goes once both sides have detached.
-  shmctl(id, IPC_RMID, nullptr);
-  if (RequestFailed(display_, serial)) {
-    shmdt(address);
-    return refused();
-  }
-  x->shm_failures = 0;
-  x->shm.image = std::move(image);
-  return x->shm.image.get();
 }
 
 bool X11Backend::CompositorRunning() {
@@ -272,14 +200,15 @@ bool X11Backend::Present(Window* w, const uint8_t* bgra, int width, int height, 
   if (shared) {
     // The server reads the segment after the request: the previous frame's
     // put must be done before this one writes over it.
-    if (x->shm_in_flight)
-      XSync(display_, False);
+    if (x->shm->in_flight)
+      AwaitShm(x->shm.get());
     auto* base = reinterpret_cast<uint8_t*>(shared->data) +
                  static_cast<size_t>(dirty.top) * shared->bytes_per_line + dirty.left * 4;
     CopyRows(bgra, stride, dirty, base, shared->bytes_per_line, scale, alpha);
+    // Its completion comes back as an event, mostly long before the next frame.
+    x->shm->in_flight = true;
     XShmPutImage(display_, target, gc, shared, dirty.left, dirty.top, dirty.left, dirty.top, dw,
-                 dh, False);
-    x->shm_in_flight = true;
+                 dh, True);
     ++shm_presents;
   } else {
     auto rows = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(dw) * dh);

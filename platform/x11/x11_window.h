@@ -11,7 +11,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,10 +32,18 @@ struct ImeState {
   ::Window window = 0;  // The text window showing `text`.
 };
 
-// A shared-memory image, attached to the server.
+// What our windows hear of the server.
+constexpr long kWindowEventMask = ExposureMask | StructureNotifyMask | PointerMotionMask |
+                                  ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                                  KeyReleaseMask | FocusChangeMask | EnterWindowMask |
+                                  LeaveWindowMask | PropertyChangeMask;
+
+// A shared-memory image, attached to the server. The server may still be
+// reading it while `in_flight`: until its put's completion comes back.
 struct ShmImage {
   XShmSegmentInfo segment{};
   OwnedImage image;
+  std::atomic<bool> in_flight{false};
 };
 
 struct X11Window : internal::NativeWindow {
@@ -43,7 +53,10 @@ struct X11Window : internal::NativeWindow {
   Colormap colormap = 0;
   OwnedGC gc;
   OwnedIC xic;
-  bool mapped = false;
+  bool mapped = false;    // Asked to be on the screen.
+  bool map_seen = false;  // Reported on the screen (MapNotify, no UnmapNotify since).
+  ::Window parent = 0;     // As last reported: the root, or a window manager's frame.
+  ::Window top_level = 0;  // The child of the root holding it; 0: not known yet.
   ::Window tooltip = 0;  // A text window.
   ImeState ime;
   unsigned long geometry_serial = 0;  // Of our last move or resize request.
@@ -55,10 +68,9 @@ struct X11Window : internal::NativeWindow {
   bool alpha_shaped = false;  // The bounding shape follows the alpha channel.
   int alpha_width = 0;
   std::vector<std::vector<std::pair<int, int>>> alpha_rows;  // Solid runs per row.
-  // Shared-memory image of the window's size, made on the first present; the
-  // server may still be reading it while `shm_in_flight`.
-  ShmImage shm;
-  bool shm_in_flight = false;
+  // Shared-memory image of at least the window's size, taken on the first
+  // present (from the backend's spares when one fits).
+  std::unique_ptr<ShmImage> shm;
   int shm_failures = 0;      // Attaches refused for this window.
   uint64_t shm_retry_at = 0;  // No attach is tried before (ms).
   // A state asked of the window manager and not yet reported back by it.
