@@ -48,6 +48,10 @@ gboolean CheckAddress(gpointer self) {
   static_cast<BrowserImpl*>(self)->Release();
   return G_SOURCE_REMOVE;
 }
+void MutedChanged(GObject*, GParamSpec*, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnMutedChanged();
+}
+
 void UriChanged(GObject*, GParamSpec*, gpointer self) {
   static_cast<BrowserImpl*>(self)->OnUriChanged();
 }
@@ -288,6 +292,7 @@ bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
   g_signal_connect(view_, "create", G_CALLBACK(CreateView), this);
   g_signal_connect(plug_, "destroy", G_CALLBACK(PlugDestroyed), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(UriChanged), this);
+  g_signal_connect(view_, "notify::is-muted", G_CALLBACK(MutedChanged), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(TitleChanged), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(ScriptDialog), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(ContextMenu), this);
@@ -489,6 +494,8 @@ bool BrowserImpl::OnDecidePolicy(void* d, int type) {
 // The view shows a requested address at once, before the navigation is
 // decided; the address is reported once a page commits, or, for changes
 // within a document, when no load follows.
+void BrowserImpl::OnMutedChanged() { muted_ = view_ && webkit_web_view_get_is_muted(view_); }
+
 void BrowserImpl::OnUriChanged() {
   AddRef();
   g_idle_add(CheckAddress, this);
