@@ -118,7 +118,13 @@ class CefNativeControlTest : public ::testing::Test {
       if (hwnd_)
         platform::DestroyWindow(hwnd_);
     });
-    WaitUntil([] { return false; }, 300);
+    // Every browser of a test closes before the next test starts: the runtime
+    // manager counts them for the whole program.
+    WaitUntil([&] {
+      int n = -1;
+      ui_.Run([&] { n = CefManager::Instance()->browser_count(); });
+      return n == 0;
+    });
     ui_.Run([] { ui::SharedResources::ReleaseAll(); });
     ui_.StopAndJoin();
   }
@@ -277,9 +283,18 @@ TEST_F(CefNativeControlTest, FragmentChangesAreNotMainAddressChanges) {
 TEST_F(CefNativeControlTest, DeveloperToolsWaitForTheBrowserOpenOnceAndReportClosing) {
   std::vector<bool> reports;
   bool shown_at_once = true;
+  platform::HWND hwnd = nullptr;
+  CefNativeControl* control = nullptr;
   ui_.Run([&] {
-    control_->AttachDeveloperToolsChange([&](bool shown) { reports.push_back(shown); });
-    shown_at_once = control_->AttachDeveloperTools(nullptr);
+    // A window of its own, asked in the task that makes it: its browser
+    // cannot exist yet.
+    auto* form = new BrowserForm();
+    hwnd = form->Create(nullptr, L"fresh", platform::WS_POPUP, 0, false,
+                        platform::RECT{100, 80, 600, 480});
+    form->Show(true, true);
+    control = static_cast<CefNativeControl*>(form->FindControlByName(L"cef"));
+    control->AttachDeveloperToolsChange([&](bool shown) { reports.push_back(shown); });
+    shown_at_once = control->AttachDeveloperTools(nullptr);
   });
   EXPECT_FALSE(shown_at_once);
   ASSERT_TRUE(WaitUntil([&] {
@@ -288,12 +303,13 @@ TEST_F(CefNativeControlTest, DeveloperToolsWaitForTheBrowserOpenOnceAndReportClo
     return n == 1;
   }, 20000));
   ui_.Run([&] {
-    EXPECT_TRUE(control_->IsDeveloperToolsShown());
-    EXPECT_TRUE(control_->AttachDeveloperTools(nullptr));
-    control_->DetachDeveloperTools();
-    control_->DetachDeveloperTools();
-    EXPECT_FALSE(control_->IsDeveloperToolsShown());
+    EXPECT_TRUE(control->IsDeveloperToolsShown());
+    EXPECT_TRUE(control->AttachDeveloperTools(nullptr));
+    control->DetachDeveloperTools();
+    control->DetachDeveloperTools();
+    EXPECT_FALSE(control->IsDeveloperToolsShown());
     EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    platform::DestroyWindow(hwnd);
   });
 }
 

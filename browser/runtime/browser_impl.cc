@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <map>
+#include <memory>
 
 #include "browser/runtime/cef_app.h"
 #include "browser/runtime/message_codec.h"
@@ -251,13 +252,15 @@ void FrameImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMess
   if (target != PID_RENDERER || !message)
     return;
   CefRefPtr<BrowserImpl> b = browser_;
-  CefRefPtr<CefProcessMessage> copy = message->Copy();
-  int64_t id = main_ ? 0 : id_;
-  auto send = [b, copy, id] {
+  // Encoded here: the sender may change the message once this returns, and
+  // the encoding is what a copy would cost anyway.
+  std::shared_ptr<GVariant> params(
+      g_variant_ref_sink(EncodeArguments(main_ ? 0 : id_, *message->GetArgumentList())),
+      g_variant_unref);
+  auto send = [b, params, name = ToUtf8(message->GetName())] {
     if (!b->view())
       return;
-    GVariant* params = EncodeArguments(id, *copy->GetArgumentList());
-    WebKitUserMessage* m = webkit_user_message_new(ToUtf8(copy->GetName()).c_str(), params);
+    WebKitUserMessage* m = webkit_user_message_new(name.c_str(), params.get());
     webkit_web_view_send_message_to_page(b->view(), m, nullptr, nullptr, nullptr);
   };
   // Answers given inside a handler go out at once, in order.
