@@ -108,6 +108,10 @@ class CefJSBridgeTest : public platform::x11test::X11Test {
       std::lock_guard lock(held_mutex_);
       held_.push_back(reply);
     }, nullptr);
+    bridge_.RegisterNativeFunction("Garbled", [](const std::string&,
+                                                 const nim_comp::NativeReply& reply) {
+      reply(false, "{not json");
+    }, nullptr);
     // Answers twice, from two threads at once.
     bridge_.RegisterNativeFunction("Twice", [](const std::string&,
                                                const nim_comp::NativeReply& reply) {
@@ -178,6 +182,9 @@ TEST_F(CefJSBridgeTest, CallsWithAndWithoutParametersAndUnknownNames) {
        "r false käse \"q\""},
       {"NimCefWebInstance.call('Nope', (e, r) => report('r ' + e + ' ' + JSON.stringify(r)))",
        "r true {\"message\":\"Function does not exist.\"}"},
+      // An answer the page's parser rejects arrives as undefined.
+      {"NimCefWebInstance.call('Garbled', (e, r) => report('r ' + e + ' ' + typeof r))",
+       "r false undefined"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RunForTitle(c.script, "r "), c.expected) << c.script;
@@ -193,6 +200,8 @@ TEST_F(CefJSBridgeTest, BadArgumentsThrowTheirTexts) {
   } cases[] = {
       {"NimCefWebInstance.call('Echo', {a: 1}, 5)", "x Invalid arguments."},
       {"NimCefWebInstance.call('Echo')", "x Invalid arguments."},
+      // Parameters with no JSON text.
+      {"NimCefWebInstance.call('Echo', undefined, () => 0)", "x Invalid arguments."},
       {"NimCefWebInstance.call(5, () => 0)", "x Invalid arguments."},
       {"NimCefWebInstance.register('f')", "x Invalid arguments."},
       {"NimCefWebInstance.register(1, () => 0)", "x Invalid arguments."},

@@ -121,7 +121,7 @@ class Client : public CefRefCounted<CefClient>, public CefLifeSpanHandler, publi
   std::string title;
   // Runtime thread only while a batch runs; read after its end is reported.
   std::vector<Clock::time_point> arrivals;
-  bool timing = true;
+  std::atomic<bool> timing{true};
 
  private:
   nim_comp::CefJSBridge* bridge_;
