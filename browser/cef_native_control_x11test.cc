@@ -93,15 +93,21 @@ class CefNativeControlTest : public ::testing::Test {
     ASSERT_EQ(system(mk.c_str()), 0);
     std::ofstream(theme + "/cef/cef.xml") << kSkin;
     std::ofstream(theme + "/cef/other.xml") << kOtherSkin;
+    // One UI thread for every test: the port keeps the desktop's input state
+    // for the first thread that touches it.
+    ui_thread_ = new UiThread();
+    ASSERT_TRUE(ui_thread_->Start(nbase::kUiLoop));
   }
   static void TearDownTestSuite() {
+    delete ui_thread_;
+    ui_thread_ = nullptr;
     suite_.Stop();
     std::string rm = "rm -rf '" + skin_root_ + "'";
     (void)system(rm.c_str());
   }
 
   void SetUp() override {
-    ASSERT_TRUE(ui_.Start(nbase::kUiLoop));
+    ASSERT_TRUE(ui_.running());
     ui_.Run([&] {
       ui::SharedResources::Initialize(platform::Utf8ToWide(skin_root_) + L"/", nullptr,
                                       L"themes/t", L"lang/none");
@@ -126,7 +132,6 @@ class CefNativeControlTest : public ::testing::Test {
       return n == 0;
     });
     ui_.Run([] { ui::SharedResources::ReleaseAll(); });
-    ui_.StopAndJoin();
   }
   // Loads `path` and waits for the page to report `title`.
   ::testing::AssertionResult LoadAndWait(const std::string& path, const std::wstring& title) {
@@ -197,7 +202,8 @@ class CefNativeControlTest : public ::testing::Test {
 
   static inline cef_test::Suite suite_;
   static inline std::string skin_root_;
-  UiThread ui_;
+  static inline UiThread* ui_thread_ = nullptr;
+  UiThread& ui_ = *ui_thread_;
   BrowserForm* form_ = nullptr;
   platform::HWND hwnd_ = nullptr;
   CefNativeControl* control_ = nullptr;
@@ -390,26 +396,6 @@ TEST_F(CefNativeControlTest, MovedToAnotherWindowTheBrowserFollows) {
   EXPECT_TRUE(OverControl()) << Describe();
 }
 
-TEST_F(CefNativeControlTest, DestroyedControlLetsAPendingQuitFinish) {
-  ASSERT_TRUE(LoadAndWait("/index.html", L"Portal"));
-  int count = -1;
-  ui_.Run([&] {
-    count = CefManager::Instance()->browser_count();
-    CefManager::Instance()->QuitWhenBrowsersClosed(3);
-  });
-  EXPECT_EQ(count, 1);
-  // The browser is alive: the request keeps polling.
-  WaitUntil([] { return false; }, 700);
-  ASSERT_TRUE(ui_.running());
-  ui_.Run([&] { platform::DestroyWindow(hwnd_); });
-  hwnd_ = nullptr;
-  EXPECT_TRUE(WaitUntil([&] { return !ui_.running(); }, 3000));
-  EXPECT_EQ(CefManager::Instance()->browser_count(), 0);
-  // A fresh loop for the rest of the test's clean-up.
-  ui_.StopAndJoin();
-  ASSERT_TRUE(ui_.Start(nbase::kUiLoop));
-}
-
 TEST_F(CefNativeControlTest, DeveloperToolsWindowFollowsTheShownFlag) {
   ASSERT_TRUE(LoadAndWait("/index.html", L"Portal"));
   std::vector<bool> reports;
@@ -437,6 +423,27 @@ TEST_F(CefNativeControlTest, DeveloperToolsWindowFollowsTheShownFlag) {
   ui_.Run([&] { control_->DetachDeveloperTools(); });
   EXPECT_TRUE(WaitUntil([] { return DeveloperToolsWindows() == 0; }));
   ui_.Run([&] { EXPECT_EQ(reports, (std::vector<bool>{true, false, true, false})); });
+}
+
+TEST_F(CefNativeControlTest, DestroyedControlLetsAPendingQuitFinish) {
+  ASSERT_TRUE(LoadAndWait("/index.html", L"Portal"));
+  int count = -1;
+  ui_.Run([&] {
+    count = CefManager::Instance()->browser_count();
+    CefManager::Instance()->QuitWhenBrowsersClosed(3);
+  });
+  EXPECT_EQ(count, 1);
+  // The browser is alive: the request keeps polling.
+  WaitUntil([] { return false; }, 700);
+  ASSERT_TRUE(ui_.running());
+  ui_.Run([&] { platform::DestroyWindow(hwnd_); });
+  hwnd_ = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return !ui_.running(); }, 3000));
+  EXPECT_EQ(CefManager::Instance()->browser_count(), 0);
+  // A fresh loop for the rest of the test's clean-up. The quit ends the
+  // suite's UI thread, so this test comes last.
+  ui_.StopAndJoin();
+  ASSERT_TRUE(ui_.Start(nbase::kUiLoop));
 }
 
 }  // namespace
