@@ -57,6 +57,7 @@ class FakeBrowser : public CefRefCounted<CefBrowser>, public CefBrowserHost {
   void WasHidden(bool hidden) override { Note(hidden ? "hidden" : "shown"); }
   void SetFocus(bool) override {}
   void SetAudioMuted(bool) override {}
+  bool IsAudioMuted() override { return false; }
   void ShowDevTools() override {}
   void CloseDevTools() override {}
   CefRefPtr<CefClient> GetClient() override { return nullptr; }

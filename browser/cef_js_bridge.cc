@@ -17,6 +17,16 @@ void SendToPage(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> mess
     frame->SendProcessMessage(PID_RENDERER, message);
 }
 
+void SendAnswer(CefRefPtr<CefBrowser> browser, int js_callback_id, bool has_error,
+                const CefString& result) {
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kExecuteJsCallbackMessage);
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  args->SetInt(0, js_callback_id);
+  args->SetBool(1, has_error);
+  args->SetString(2, result);
+  SendToPage(browser, message);
+}
+
 }  // namespace
 
 bool CefJSBridge::RegisterNativeFunction(const std::string& function_name, NativeFunction function,
@@ -31,8 +41,6 @@ bool CefJSBridge::RegisterNativeFunction(const std::string& function_name, Nativ
 
 bool CefJSBridge::RunNativeFunction(const CefString& function_name, const CefString& params,
                                     int js_callback_id, CefRefPtr<CefBrowser> browser) {
-  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kExecuteJsCallbackMessage);
-  CefRefPtr<CefListValue> args = message->GetArgumentList();
   NativeFunction function;
   {
     std::lock_guard lock(lock_);
@@ -43,23 +51,18 @@ bool CefJSBridge::RunNativeFunction(const CefString& function_name, const CefStr
       function = it->second;
   }
   if (!function) {
-    args->SetInt(0, js_callback_id);
-    args->SetBool(1, true);
-    args->SetString(2, cef_runtime::FromUtf8(kFunctionDoesNotExist));
-    SendToPage(browser, message);
+    SendAnswer(browser, js_callback_id, true, cef_runtime::FromUtf8(kFunctionDoesNotExist));
     return false;
   }
   std::string utf8_params = cef_runtime::ToUtf8(params);
   nbase::ThreadRegistry::PostTask(
-      nbase::kUiThreadId,
-      [function = std::move(function), utf8_params = std::move(utf8_params), message, args,
-       js_callback_id, browser]() {
-        function(utf8_params, [message, args, js_callback_id, browser](bool has_error,
-                                                                       const std::string& result) {
-          args->SetInt(0, js_callback_id);
-          args->SetBool(1, has_error);
-          args->SetString(2, cef_runtime::FromUtf8(result));
-          SendToPage(browser, message);
+      nbase::kUiThreadId, [function = std::move(function), utf8_params = std::move(utf8_params),
+                           js_callback_id, browser]() {
+        // A message of its own for every answer: a function that answers
+        // twice, from two threads at once, must not write into one list
+        // together. The page takes the first answer only.
+        function(utf8_params, [js_callback_id, browser](bool has_error, const std::string& result) {
+          SendAnswer(browser, js_callback_id, has_error, cef_runtime::FromUtf8(result));
         });
       });
   return true;

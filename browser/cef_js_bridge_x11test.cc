@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -107,6 +108,17 @@ class CefJSBridgeTest : public platform::x11test::X11Test {
       std::lock_guard lock(held_mutex_);
       held_.push_back(reply);
     }, nullptr);
+    bridge_.RegisterNativeFunction("Garbled", [](const std::string&,
+                                                 const nim_comp::NativeReply& reply) {
+      reply(false, "{not json");
+    }, nullptr);
+    // Answers twice, from two threads at once.
+    bridge_.RegisterNativeFunction("Twice", [](const std::string&,
+                                               const nim_comp::NativeReply& reply) {
+      std::thread other([reply] { reply(false, "{\"n\":2}"); });
+      reply(false, "{\"n\":1}");
+      other.join();
+    }, nullptr);
     client_ = new BridgeClient(&bridge_);
     platform::HWND host = Make(platform::RECT{100, 100, 500, 400}, 0xFF202020);
     ShowAndWait(host);
@@ -170,6 +182,9 @@ TEST_F(CefJSBridgeTest, CallsWithAndWithoutParametersAndUnknownNames) {
        "r false käse \"q\""},
       {"NimCefWebInstance.call('Nope', (e, r) => report('r ' + e + ' ' + JSON.stringify(r)))",
        "r true {\"message\":\"Function does not exist.\"}"},
+      // An answer the page's parser rejects arrives as undefined.
+      {"NimCefWebInstance.call('Garbled', (e, r) => report('r ' + e + ' ' + typeof r))",
+       "r false undefined"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RunForTitle(c.script, "r "), c.expected) << c.script;
@@ -185,6 +200,8 @@ TEST_F(CefJSBridgeTest, BadArgumentsThrowTheirTexts) {
   } cases[] = {
       {"NimCefWebInstance.call('Echo', {a: 1}, 5)", "x Invalid arguments."},
       {"NimCefWebInstance.call('Echo')", "x Invalid arguments."},
+      // Parameters with no JSON text.
+      {"NimCefWebInstance.call('Echo', undefined, () => 0)", "x Invalid arguments."},
       {"NimCefWebInstance.call(5, () => 0)", "x Invalid arguments."},
       {"NimCefWebInstance.register('f')", "x Invalid arguments."},
       {"NimCefWebInstance.register(1, () => 0)", "x Invalid arguments."},
@@ -208,6 +225,14 @@ TEST_F(CefJSBridgeTest, AnswersReachTheirOwnCallbacksInOrderAndOnce) {
                         "  got.push(r.n); setTimeout(() => report('o ' + got.join(',')), 100); });",
                         "o "),
             "o 1,2");
+}
+
+TEST_F(CefJSBridgeTest, AnAnswerGivenTwiceIsTakenOnce) {
+  EXPECT_EQ(RunForTitle("var calls = 0;"
+                        "NimCefWebInstance.call('Twice', (e, r) => {"
+                        "  calls++; setTimeout(() => report('t ' + calls + ' ' + e), 300); });",
+                        "t "),
+            "t 1 false");
 }
 
 TEST_F(CefJSBridgeTest, ScriptFunctionsAnswerWithObjectsOnly) {
@@ -320,6 +345,35 @@ TEST_F(CefJSBridgeTest, HugeArgumentsTravelWhole) {
                         "  (e, r) => report('r ' + e + ' ' + r.s.length))",
                         "r ", 30000),
             "r false 10485760");
+}
+
+TEST_F(CefJSBridgeTest, ARemovedFrameLeavesNothingBehind) {
+  EXPECT_EQ(RunForTitle("var f = document.createElement('iframe');"
+                        "f.onload = () => report('f loaded');"
+                        "f.src = '/frame_child.html'; document.body.appendChild(f);",
+                        "f "),
+            "f loaded");
+  Run("var kept = frames[0].NimCefWebInstance;"
+      "kept.register('Gone', () => ({gone: 1}));"
+      "kept.call('Hold', (e, r) => report('late answer'));");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(held_mutex_);
+    return held_.size() == 1;
+  }));
+  EXPECT_EQ(RunForTitle("f.remove(); report('f removed')", "f "), "f removed");
+  {
+    std::lock_guard lock(held_mutex_);
+    held_[0](false, "{}");
+  }
+  // Its pending answer was dropped with it; the object the page kept refuses
+  // further calls.
+  EXPECT_EQ(RunForTitle("try { kept.call('Echo', {k: 1}, (e, r) => report('r kept ' + e)); }"
+                        "catch (x) { report('r refused ' + errorText(x)); }",
+                        "r "),
+            "r refused Failed to call function Echo.");
+  EXPECT_EQ(RunForTitle("NimCefWebInstance.call('Echo', (e, r) => report('r main'))", "r "),
+            "r main");
+  EXPECT_NE(client_->title(), "late answer");
 }
 
 TEST_F(CefJSBridgeTest, TenThousandCallsInFlightAnsweredInOrder) {

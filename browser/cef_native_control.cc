@@ -41,10 +41,14 @@ CefNativeControl::~CefNativeControl() {
 void CefNativeControl::SetWindowAndParent(ui::Window* window, ui::Box* parent, bool init) {
   platform::HWND hwnd = window ? window->GetHWND() : nullptr;
   if (browser_handler_) {
+    bool moved = hwnd && hwnd != browser_handler_->GetHostWindow();
     browser_handler_->SetHostWindow(hwnd);
-    if (CefWindowHandle id = BrowserWindow()) {
+    if (CefWindowHandle id = BrowserWindow(); id && moved) {
       platform::RECT pos = GetPos();
-      platform::SetForeignParent(id, hwnd, pos.left, pos.top);
+      // The plug hears of its new embedder, or it would keep taking focus
+      // and activation from the old one.
+      if (platform::SetForeignParent(id, hwnd, pos.left, pos.top))
+        platform::XEmbedAttach(hwnd, id);
     }
   }
   AddClipStyles(hwnd);

@@ -1,20 +1,33 @@
 // Script bridge round trips (page call -> native function on the UI thread ->
 // page callback) beside the runtime layer's own process-message round trip
-// (page process -> browser process -> page process, no script per trip), in
-// the same run. Each side runs in a child process (the toolkit starts once per
-// process) that prints its figures on one line. Needs a display.
-//   bridge: per-call latency of sequential calls (median, p99, from batches of
-//           50 so the page clock's resolution does not matter), calls per
-//           second, and 10,000 calls in flight answered in order;
-//   raw:    mean latency of sequential process-message round trips.
+// (page process -> browser process -> page process, no script per trip).
+//
+// The toolkit starts once per process, so each side lives in a child process
+// of its own; both children stay up for the whole run and the parent asks
+// them for batches of sequential trips in turn (raw, bridge, raw, ...), so
+// both see the same load of the machine. Every trip is timed in the browser
+// process, on the runtime's thread, as the time between two consecutive
+// arrivals of the page's message: the same point of the cycle on both sides,
+// at the clock's full resolution. Needs a display:
+//   scripts/with-x.sh bare build/release/bench/browser/bridge_bench
+// Counters: median and p99 of each side, their ratio (the goal: at most 1.2)
+// over the whole run and as the median of the rounds' own ratios,
+// sequential calls per second, and 10,000 bridge calls in flight (rate, and
+// whether every answer came back once and in order). With --breakdown the
+// bridge's median cycle is split at the moment the native function starts.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -34,9 +47,11 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kCalls = 10000;
-constexpr int kRawTrips = 3000;
+constexpr int kBatch = 250;
+constexpr int kRounds = 40;  // 10,000 trips a side.
 constexpr int kFlood = 10000;
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 class UiThread : public nbase::FrameworkThread {
  public:
@@ -48,6 +63,8 @@ class UiThread : public nbase::FrameworkThread {
   void OnThreadCleanup() override { nbase::ThreadRegistry::WithdrawThread(); }
 };
 
+// Records when the page's messages arrive; answers "Ping" at once and hands
+// "CallCppFunction" to the bridge, as the browser event handler does.
 class Client : public CefRefCounted<CefClient>, public CefLifeSpanHandler, public CefLoadHandler,
                public CefDisplayHandler {
  public:
@@ -58,7 +75,9 @@ class Client : public CefRefCounted<CefClient>, public CefLifeSpanHandler, publi
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
-  void OnAfterCreated(CefRefPtr<CefBrowser> b) override { browser = b; }
+  void OnAfterCreated(CefRefPtr<CefBrowser> b) override {
+    Set([&] { browser = b; });
+  }
   void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override {
     Set([&] { loaded = true; });
   }
@@ -69,10 +88,13 @@ class Client : public CefRefCounted<CefClient>, public CefLifeSpanHandler, publi
                                 CefRefPtr<CefProcessMessage> message) override {
     CefRefPtr<CefListValue> args = message->GetArgumentList();
     if (message->GetName() == nim_comp::kCallCppFunctionMessage) {
+      if (timing)
+        arrivals.push_back(Clock::now());
       bridge_->RunNativeFunction(args->GetString(0), args->GetString(1), args->GetInt(2), b);
       return true;
     }
     if (message->GetName() == L"Ping") {
+      arrivals.push_back(Clock::now());
       CefRefPtr<CefProcessMessage> pong = CefProcessMessage::Create(L"Pong");
       pong->GetArgumentList()->SetInt(0, args->GetInt(0));
       pong->GetArgumentList()->SetString(1, args->GetString(1));
@@ -88,36 +110,73 @@ class Client : public CefRefCounted<CefClient>, public CefLifeSpanHandler, publi
     cv.notify_all();
   }
   template <typename P>
-  void Wait(P p) {
+  bool Wait(P p) {
     std::unique_lock lock(mutex);
-    cv.wait(lock, p);
+    return cv.wait_for(lock, std::chrono::seconds(120), p);
   }
   CefRefPtr<CefBrowser> browser;
   std::mutex mutex;
   std::condition_variable cv;
   bool loaded = false;
   std::string title;
+  // Runtime thread only while a batch runs; read after its end is reported.
+  std::vector<Clock::time_point> arrivals;
+  std::atomic<bool> timing{true};
 
  private:
   nim_comp::CefJSBridge* bridge_;
 };
 
 constexpr char kSequential[] = R"((function () {
-  var n = %d, batch = 50, lat = [], i = 0, t0 = performance.now(), tb = t0;
+  var n = %d, i = 0;
   function next() {
     NimCefWebInstance.call('Echo', {i: i}, function (e, r) {
-      i++;
-      if (i %% batch === 0) { var now = performance.now(); lat.push((now - tb) / batch); tb = now; }
-      if (i < n) { next(); return; }
-      var total = performance.now() - t0;
-      lat.sort(function (a, b) { return a - b; });
-      document.title = 'seq ' + lat[lat.length >> 1] + ' ' + lat[Math.floor(lat.length * 0.99)] +
-          ' ' + (n / (total / 1000));
+      if (e || r.i !== i) { document.title = 'seq bad ' + i; return; }
+      if (++i < n) { next(); return; }
+      document.title = 'seq ' + n + ' ' + performance.now();
     });
   }
   next();
 })())";
 
+// Runs `code` in the page and waits for a title starting with `prefix`. The
+// title is emptied first: a batch that ends with the title of the one before
+// would not be reported.
+std::string RunInPage(Client* client, const std::string& code, const std::string& prefix) {
+  client->Set([&] {
+    client->title.clear();
+    client->arrivals.clear();
+  });
+  client->browser->GetMainFrame()->ExecuteJavaScript(
+      cef_runtime::FromUtf8("document.title = ''; " + code), L"", 1);
+  client->Wait([&] { return client->title.rfind(prefix, 0) == 0; });
+  std::lock_guard lock(client->mutex);
+  return client->title;
+}
+
+// Gaps between consecutive arrivals, in microseconds.
+std::vector<double> Gaps(const std::vector<Clock::time_point>& t) {
+  std::vector<double> gaps;
+  for (size_t i = 1; i < t.size(); ++i)
+    gaps.push_back(Micros(t[i] - t[i - 1]));
+  return gaps;
+}
+
+void PrintLine(const std::vector<double>& values) {
+  std::string line;
+  for (double v : values)
+    line += std::to_string(v) + " ";
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// Commands on stdin, one answer line each on stdout:
+//   "trips N": N sequential round trips; the gaps between arrivals (µs);
+//   "split N" (bridge): N calls; for each, arrival -> native function start
+//                       and native function start -> next arrival (µs);
+//   "flood N" (bridge): N calls in flight; calls per second and 1 if every
+//                       answer came back once and in order;
+//   "quit".
 int ChildMain(const std::string& kind, const std::string& url, const std::string& runtime_dir) {
   platform::InitializeBackend(platform::Backend::kX11);
   platform::WNDCLASSEXW wc{};
@@ -128,18 +187,30 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
                                                   platform::WS_POPUP, 0, 0, 400, 300, nullptr,
                                                   nullptr, nullptr, nullptr);
   platform::ShowWindow(host, platform::SW_SHOWNORMAL);
+  // The client's UI thread runs the window-message loop; so does this one.
   UiThread ui;
-  ui.Start(nbase::kDefaultLoop);
+  ui.Start(nbase::kUiLoop);
   nim_comp::CefJSBridge bridge;
+  std::mutex ui_mutex;
+  std::vector<Clock::time_point> ui_starts;
+  std::atomic<bool> split{false};
   bridge.RegisterNativeFunction(
-      "Echo", [](const std::string& p, const nim_comp::NativeReply& reply) { reply(false, p); },
+      "Echo",
+      [&](const std::string& p, const nim_comp::NativeReply& reply) {
+        if (split.load(std::memory_order_relaxed)) {
+          std::lock_guard lock(ui_mutex);
+          ui_starts.push_back(Clock::now());
+        }
+        reply(false, p);
+      },
       nullptr);
-  char tmpl[] = "/tmp/dskm_bridge_bench_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("dskm_bridge_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
   CefSettings settings;
   settings.no_sandbox = 1;
   settings.multi_threaded_message_loop = 1;
-  settings.cache_path = cef_runtime::FromUtf8(dir + "/CefLocalStorage");
+  settings.cache_path = cef_runtime::FromUtf8((dir / "CefLocalStorage").string());
   settings.runtime_dir = cef_runtime::FromUtf8(runtime_dir);
   CefRefPtr<Client> client = new Client(&bridge);
   if (!cef_initialize(CefMainArgs(), settings, nullptr, nullptr))
@@ -147,105 +218,219 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
   CefWindowInfo info;
   info.SetAsChild(platform::GetNativeWindowId(host), CefRect{0, 0, 400, 300});
   cef_browser_host_create_browser(info, client.get(), cef_runtime::FromUtf8(url), {});
-  client->Wait([&] { return client->loaded && client->browser; });
-  auto run = [&](const std::string& code, const std::string& prefix) {
-    client->Set([&] { client->title.clear(); });
-    auto t0 = Clock::now();
-    client->browser->GetMainFrame()->ExecuteJavaScript(cef_runtime::FromUtf8(code), L"", 1);
-    client->Wait([&] { return client->title.rfind(prefix, 0) == 0; });
-    return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
-                          client->title);
-  };
-  if (kind == "raw") {
-    double ms = run("DskmTest.run(" + std::to_string(kRawTrips) + ")", "done ").first;
-    std::printf("%f %f\n", ms / kRawTrips, kRawTrips / (ms / 1000.0));
-  } else {
-    char code[2048];
-    std::snprintf(code, sizeof code, kSequential, kCalls);
-    std::string seq = run(code, "seq ").second.substr(4);
-    auto flood = run("flood('Echo', " + std::to_string(kFlood) + ")", "flood ");
-    bool intact = flood.second == "flood " + std::to_string(kFlood) + " bad 0";
-    std::printf("%s %f %d\n", seq.c_str(), kFlood / (flood.first / 1000.0), intact ? 1 : 0);
-  }
+  if (!client->Wait([&] { return client->loaded && client->browser; }))
+    return 1;
+  std::printf("ready\n");
   std::fflush(stdout);
+
+  char line[128];
+  while (std::fgets(line, sizeof line, stdin)) {
+    char command[16] = {};
+    int n = 0;
+    if (std::sscanf(line, "%15s %d", command, &n) < 1 || std::strcmp(command, "quit") == 0)
+      break;
+    if (std::strcmp(command, "trips") == 0 && kind == "raw") {
+      RunInPage(client.get(), "DskmTest.run(" + std::to_string(n) + ")", "done ");
+      PrintLine(Gaps(client->arrivals));
+    } else if ((std::strcmp(command, "trips") == 0 || std::strcmp(command, "split") == 0) &&
+               kind == "bridge") {
+      bool splitting = std::strcmp(command, "split") == 0;
+      {
+        std::lock_guard lock(ui_mutex);
+        ui_starts.clear();
+      }
+      split = splitting;
+      char code[1024];
+      std::snprintf(code, sizeof code, kSequential, n);
+      std::string title = RunInPage(client.get(), code, "seq ");
+      split = false;
+      if (title.rfind("seq bad", 0) == 0) {
+        PrintLine({});
+        continue;
+      }
+      if (!splitting) {
+        PrintLine(Gaps(client->arrivals));
+        continue;
+      }
+      std::vector<double> out;
+      std::lock_guard lock(ui_mutex);
+      for (size_t i = 0; i + 1 < client->arrivals.size() && i < ui_starts.size(); ++i) {
+        out.push_back(Micros(ui_starts[i] - client->arrivals[i]));
+        out.push_back(Micros(client->arrivals[i + 1] - ui_starts[i]));
+      }
+      PrintLine(out);
+    } else if (std::strcmp(command, "flood") == 0 && kind == "bridge") {
+      client->timing = false;
+      auto t0 = Clock::now();
+      std::string title =
+          RunInPage(client.get(), "flood('Echo', " + std::to_string(n) + ")", "flood ");
+      double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      client->timing = true;
+      PrintLine({n / seconds, title == "flood " + std::to_string(n) + " bad 0" ? 1.0 : 0.0});
+    } else {
+      PrintLine({});
+    }
+  }
   cef_shutdown();
   ui.StopAndJoin();
-  std::string rm = "rm -rf '" + dir + "'";
-  (void)std::system(rm.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
   return 0;
 }
 
+// A child kept running, spoken to through its standard input and output.
+class Child {
+ public:
+  bool Start(const std::string& self, const std::vector<std::string>& args) {
+    int to[2], from[2];
+    if (pipe(to) != 0)
+      return false;
+    if (pipe(from) != 0) {
+      close(to[0]);
+      close(to[1]);
+      return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from[1], 1);
+    posix_spawn_file_actions_addclose(&actions, to[1]);
+    posix_spawn_file_actions_addclose(&actions, from[0]);
+    std::vector<std::string> copy = args;
+    std::string path = self;
+    std::vector<char*> argv{path.data()};
+    for (auto& a : copy)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(to[0]);
+    close(from[1]);
+    in_ = fdopen(to[1], "w");
+    out_ = fdopen(from[0], "r");
+    if (rc != 0)
+      pid_ = 0;
+    return rc == 0 && in_ && out_ && ReadLine() == "ready";
+  }
+  ~Child() {
+    if (in_) {
+      std::fputs("quit\n", in_);
+      std::fclose(in_);
+    }
+    if (out_)
+      std::fclose(out_);
+    if (pid_ > 0)
+      waitpid(pid_, nullptr, 0);
+  }
+  std::vector<double> Ask(const std::string& command) {
+    std::fprintf(in_, "%s\n", command.c_str());
+    std::fflush(in_);
+    std::istringstream line(ReadLine());
+    std::vector<double> values;
+    double v;
+    while (line >> v)
+      values.push_back(v);
+    return values;
+  }
+
+ private:
+  std::string ReadLine() {
+    std::string line;
+    int c;
+    while ((c = std::fgetc(out_)) != EOF && c != '\n')
+      line.push_back(static_cast<char>(c));
+    return line;
+  }
+  pid_t pid_ = 0;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+};
+
 demo_portal::DemoPortal* portal = nullptr;
 std::string self_path;
-
-std::vector<double> Child(const std::vector<std::string>& args) {
-  int fds[2];
-  if (pipe(fds) != 0)
-    return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv{self_path.data()};
-  for (auto& a : copy)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawn(&pid, self_path.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  ssize_t n;
-  while (rc == 0 && (n = read(fds[0], buf, sizeof(buf))) > 0)
-    out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  if (rc == 0)
-    waitpid(pid, nullptr, 0);
-  std::istringstream in(out);
-  std::vector<double> values;
-  double v;
-  while (in >> v)
-    values.push_back(v);
-  return values;
-}
+bool breakdown = false;
 
 std::string PageUrl(const char* page) {
   return "http://www.portal.localhost:" + std::to_string(portal->port()) + page;
 }
 
-// Both sides in every iteration, so they share the machine's load.
-void BridgeRoundTrip(benchmark::State& state) {
-  double median = 0, p99 = 0, rate = 0, flood_rate = 0, raw = 0, raw_rate = 0, intact = 1;
-  for (auto _ : state) {
-    auto r = Child({"--child", "raw", PageUrl("/bridge.html")});
-    auto b = Child({"--child", "bridge", PageUrl("/jsbridge.html")});
-    if (r.size() < 2 || b.size() < 5) {
-      state.SkipWithError("child failed");
-      return;
-    }
-    state.SetIterationTime(b[0] / 1000.0);
-    median += b[0];
-    p99 += b[1];
-    rate += b[2];
-    flood_rate += b[3];
-    intact = intact && b[4] == 1;
-    raw += r[0];
-    raw_rate += r[1];
-  }
-  double n = static_cast<double>(state.iterations());
-  state.counters["median_ms"] = median / n;
-  state.counters["p99_ms"] = p99 / n;
-  state.counters["calls_per_s"] = rate / n;
-  state.counters["raw_mean_ms"] = raw / n;
-  state.counters["raw_per_s"] = raw_rate / n;
-  state.counters["median_vs_raw"] = median / raw;
-  state.counters["flood_per_s"] = flood_rate / n;
-  state.counters["flood_intact"] = intact;
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty())
+    return 0;
+  size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+  return v[k];
 }
 
-BENCHMARK(BridgeRoundTrip)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v)
+    sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+void BridgeRoundTrip(benchmark::State& state) {
+  Child raw, bridge;
+  if (!raw.Start(self_path, {"--child", "raw", PageUrl("/bridge.html")}) ||
+      !bridge.Start(self_path, {"--child", "bridge", PageUrl("/jsbridge.html")})) {
+    state.SkipWithError("child failed");
+    return;
+  }
+  // Warm both sides up: the page's script compiler, the first allocations.
+  raw.Ask("trips " + std::to_string(kBatch));
+  bridge.Ask("trips " + std::to_string(kBatch));
+  std::vector<double> raw_gaps, bridge_gaps, round_ratios, hop, rest;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+      // Alternate which side goes first, so neither always follows the other.
+      std::vector<double> r, b;
+      if (round % 2 == 0) {
+        r = raw.Ask("trips " + std::to_string(kBatch));
+        b = bridge.Ask("trips " + std::to_string(kBatch));
+      } else {
+        b = bridge.Ask("trips " + std::to_string(kBatch));
+        r = raw.Ask("trips " + std::to_string(kBatch));
+      }
+      if (r.empty() || b.empty()) {
+        state.SkipWithError("a batch failed");
+        return;
+      }
+      // Neighbours in time share the machine's load of the moment.
+      round_ratios.push_back(Quantile(b, 0.5) / Quantile(r, 0.5));
+      raw_gaps.insert(raw_gaps.end(), r.begin(), r.end());
+      bridge_gaps.insert(bridge_gaps.end(), b.begin(), b.end());
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  if (breakdown) {
+    for (int round = 0; round < kRounds / 4; ++round) {
+      std::vector<double> s = bridge.Ask("split " + std::to_string(kBatch));
+      for (size_t i = 0; i + 1 < s.size(); i += 2) {
+        hop.push_back(s[i]);
+        rest.push_back(s[i + 1]);
+      }
+    }
+    state.counters["to_ui_median_us"] = Quantile(hop, 0.5);
+    state.counters["ui_to_next_median_us"] = Quantile(rest, 0.5);
+  }
+  std::vector<double> flood = bridge.Ask("flood " + std::to_string(kFlood));
+  double raw_median = Quantile(raw_gaps, 0.5);
+  double bridge_median = Quantile(bridge_gaps, 0.5);
+  state.counters["raw_median_us"] = raw_median;
+  state.counters["raw_p99_us"] = Quantile(raw_gaps, 0.99);
+  state.counters["median_us"] = bridge_median;
+  state.counters["p99_us"] = Quantile(bridge_gaps, 0.99);
+  state.counters["median_vs_raw"] = raw_median > 0 ? bridge_median / raw_median : 0;
+  state.counters["round_ratio_median"] = Quantile(round_ratios, 0.5);
+  state.counters["calls_per_s"] = 1e6 / Mean(bridge_gaps);
+  state.counters["raw_per_s"] = 1e6 / Mean(raw_gaps);
+  state.counters["samples"] = static_cast<double>(bridge_gaps.size());
+  state.counters["flood_per_s"] = flood.size() == 2 ? flood[0] : 0;
+  state.counters["flood_intact"] = flood.size() == 2 ? flood[1] : 0;
+}
+
+BENCHMARK(BridgeRoundTrip)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -255,6 +440,16 @@ int main(int argc, char** argv) {
     return ChildMain(kind, argv[3],
                      kind == "raw" ? DSKM_ECHO_PAGE_PROCESS_DIR : DSKM_PAGE_PROCESS_DIR);
   }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--breakdown") {
+      breakdown = true;
+      std::copy(argv + i + 1, argv + argc, argv + i);
+      --argc;
+      break;
+    }
+  }
+  // A child that dies must not take the parent with it through a pipe.
+  signal(SIGPIPE, SIG_IGN);
   char buffer[4096];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
   self_path.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <map>
+#include <memory>
 
 #include "browser/runtime/cef_app.h"
 #include "browser/runtime/message_codec.h"
@@ -48,6 +49,10 @@ gboolean CheckAddress(gpointer self) {
   static_cast<BrowserImpl*>(self)->Release();
   return G_SOURCE_REMOVE;
 }
+void MutedChanged(GObject*, GParamSpec*, gpointer self) {
+  static_cast<BrowserImpl*>(self)->OnMutedChanged();
+}
+
 void UriChanged(GObject*, GParamSpec*, gpointer self) {
   static_cast<BrowserImpl*>(self)->OnUriChanged();
 }
@@ -247,13 +252,15 @@ void FrameImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMess
   if (target != PID_RENDERER || !message)
     return;
   CefRefPtr<BrowserImpl> b = browser_;
-  CefRefPtr<CefProcessMessage> copy = message->Copy();
-  int64_t id = main_ ? 0 : id_;
-  auto send = [b, copy, id] {
+  // Encoded here: the sender may change the message once this returns, and
+  // the encoding is what a copy would cost anyway.
+  std::shared_ptr<GVariant> params(
+      g_variant_ref_sink(EncodeArguments(main_ ? 0 : id_, *message->GetArgumentList())),
+      g_variant_unref);
+  auto send = [b, params, name = ToUtf8(message->GetName())] {
     if (!b->view())
       return;
-    GVariant* params = EncodeArguments(id, *copy->GetArgumentList());
-    WebKitUserMessage* m = webkit_user_message_new(ToUtf8(copy->GetName()).c_str(), params);
+    WebKitUserMessage* m = webkit_user_message_new(name.c_str(), params.get());
     webkit_web_view_send_message_to_page(b->view(), m, nullptr, nullptr, nullptr);
   };
   // Answers given inside a handler go out at once, in order.
@@ -288,6 +295,7 @@ bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
   g_signal_connect(view_, "create", G_CALLBACK(CreateView), this);
   g_signal_connect(plug_, "destroy", G_CALLBACK(PlugDestroyed), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(UriChanged), this);
+  g_signal_connect(view_, "notify::is-muted", G_CALLBACK(MutedChanged), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(TitleChanged), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(ScriptDialog), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(ContextMenu), this);
@@ -489,6 +497,8 @@ bool BrowserImpl::OnDecidePolicy(void* d, int type) {
 // The view shows a requested address at once, before the navigation is
 // decided; the address is reported once a page commits, or, for changes
 // within a document, when no load follows.
+void BrowserImpl::OnMutedChanged() { muted_ = view_ && webkit_web_view_get_is_muted(view_); }
+
 void BrowserImpl::OnUriChanged() {
   AddRef();
   g_idle_add(CheckAddress, this);

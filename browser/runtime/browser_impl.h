@@ -70,6 +70,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void WasHidden(bool hidden) override;
   void SetFocus(bool focus) override;
   void SetAudioMuted(bool mute) override;
+  bool IsAudioMuted() override { return muted_.load(); }
   void ShowDevTools() override;
   void CloseDevTools() override;
   CefRefPtr<CefClient> GetClient() override { return client_; }
@@ -79,6 +80,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   bool OnLoadFailed(const char* uri, int domain_code, const char* message);
   bool OnDecidePolicy(void* decision, int type);
   void OnUriChanged();
+  void OnMutedChanged();
   void OnTitleChanged();
   bool OnScriptDialog(void* dialog);
   bool OnContextMenu(void* menu, void* hit_test);
@@ -98,6 +100,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   GtkWidget* plug_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::atomic<CefWindowHandle> plug_id_{0};
+  std::atomic<bool> muted_{false};
   bool closed_ = false;
   bool loading_reported_ = false;
   enum Phase { kIdle, kProvisional, kCommitted };

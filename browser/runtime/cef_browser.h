@@ -68,6 +68,8 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void WasHidden(bool hidden) = 0;
   virtual void SetFocus(bool focus) = 0;
   virtual void SetAudioMuted(bool mute) = 0;
+  // Any thread: the engine's muted state as last reported by it.
+  virtual bool IsAudioMuted() = 0;
   virtual void ShowDevTools() = 0;
   virtual void CloseDevTools() = 0;
   virtual CefRefPtr<CefClient> GetClient() = 0;

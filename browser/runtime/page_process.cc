@@ -182,17 +182,22 @@ constexpr char kFocusScript[] = R"((function (report) {
   document.addEventListener("focusout", function (e) { if (!e.relatedTarget) report(); }, true);
 }))";
 
-void WatchFocus(JSCContext* ctx, PageBrowser* browser, CefRefPtr<CefFrame> frame) {
-  JSCValue* install = jsc_context_evaluate(ctx, kFocusScript, -1);
-  JSCValue* report = jsc_value_new_function_variadic(
-      ctx, nullptr, G_CALLBACK(FocusChanged), new FocusWatch{browser, frame}, FreeFocusWatch,
-      JSC_TYPE_VALUE);
-  JSCValue* r = jsc_value_function_call(install, JSC_TYPE_VALUE, report, G_TYPE_NONE);
+// Runs `install_script`, a function of one argument, with `callback` (taken).
+void Install(JSCContext* ctx, const char* install_script, JSCValue* callback) {
+  JSCValue* install = jsc_context_evaluate(ctx, install_script, -1);
+  JSCValue* r = jsc_value_function_call(install, JSC_TYPE_VALUE, callback, G_TYPE_NONE);
   if (jsc_context_get_exception(ctx))
     jsc_context_clear_exception(ctx);
   g_clear_object(&r);
-  g_object_unref(report);
+  g_object_unref(callback);
   g_object_unref(install);
+}
+
+void WatchFocus(JSCContext* ctx, PageBrowser* browser, CefRefPtr<CefFrame> frame) {
+  Install(ctx, kFocusScript,
+          jsc_value_new_function_variadic(ctx, nullptr, G_CALLBACK(FocusChanged),
+                                          new FocusWatch{browser, frame}, FreeFocusWatch,
+                                          JSC_TYPE_VALUE));
 }
 
 void ReleaseContext(PageBrowser* browser, int64_t frame_id) {
@@ -204,6 +209,42 @@ void ReleaseContext(PageBrowser* browser, int64_t frame_id) {
   if (auto& handler = Process().handler)
     handler->OnContextReleased(browser, old->GetFrame(), old.get());
   UnregisterContext(old);
+}
+
+struct UnloadWatch {
+  CefRefPtr<PageBrowser> browser;
+  int64_t frame_id;
+};
+
+// A document unloads when its frame navigates or is removed from its page.
+// Only removal needs this: no next document would release the context, and
+// what the page left with the frame would stay for the page's whole life.
+JSCValue* Unloaded(gpointer data) {
+  auto* watch = static_cast<UnloadWatch*>(data);
+  JSCContext* ctx = jsc_context_get_current();
+  PageBrowser* browser = watch->browser.get();
+  auto it = browser->contexts.find(watch->frame_id);
+  // Only the document that unloads, never a later one of the same frame.
+  if (it != browser->contexts.end() && it->second->context() == ctx) {
+    ReleaseContext(browser, watch->frame_id);
+    if (watch->frame_id != 0)
+      browser->frames.erase(watch->frame_id);
+  }
+  return jsc_value_new_undefined(ctx);
+}
+
+void FreeUnloadWatch(gpointer data) { delete static_cast<UnloadWatch*>(data); }
+
+// Trusted events only: a page faking its own unload keeps what it has.
+constexpr char kUnloadScript[] = R"((function (unloaded) {
+  window.addEventListener("unload", function (e) { if (e.isTrusted) unloaded(); });
+}))";
+
+void WatchUnload(JSCContext* ctx, PageBrowser* browser, int64_t frame_id) {
+  Install(ctx, kUnloadScript,
+          jsc_value_new_function(ctx, nullptr, G_CALLBACK(Unloaded),
+                                 new UnloadWatch{browser, frame_id}, FreeUnloadWatch,
+                                 JSC_TYPE_VALUE, 0));
 }
 
 void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -223,6 +264,7 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
   browser->contexts[id] = context;
   RunExtensions(context);
   WatchFocus(context->context(), browser, f);
+  WatchUnload(context->context(), browser, id);
   if (auto& handler = Process().handler) {
     ScopedCurrentContext scope(context);
     handler->OnContextCreated(browser, f, context.get());

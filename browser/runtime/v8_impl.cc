@@ -114,17 +114,25 @@ class V8ValueImpl : public CefV8Value {
       return nullptr;
     JSCContext* ctx = jsc_value_get_context(value_);
     std::vector<JSCValue*> args;
-    JSCValue* undefined = jsc_value_new_undefined(ctx);
+    JSCValue* undefined = nullptr;
+    auto or_undefined = [&](JSCValue* v) {
+      if (!v && !undefined)
+        undefined = jsc_value_new_undefined(ctx);
+      return v ? v : undefined;
+    };
     JSCValue* self = UnwrapValue(object);
-    args.push_back(self ? self : undefined);
-    for (const auto& a : arguments) {
-      JSCValue* v = UnwrapValue(a);
-      args.push_back(v ? v : undefined);
-    }
-    // Function.prototype.call, so that `object` becomes `this`.
-    JSCValue* r = jsc_value_object_invoke_methodv(value_, "call", static_cast<guint>(args.size()),
-                                                  args.data());
-    g_object_unref(undefined);
+    // Without a receiver the function is called directly (`this` undefined);
+    // with one, through Function.prototype.call so that it becomes `this`.
+    if (self)
+      args.push_back(self);
+    for (const auto& a : arguments)
+      args.push_back(or_undefined(UnwrapValue(a)));
+    JSCValue* r =
+        self ? jsc_value_object_invoke_methodv(value_, "call", static_cast<guint>(args.size()),
+                                               args.data())
+             : jsc_value_function_callv(value_, static_cast<guint>(args.size()), args.data());
+    if (undefined)
+      g_object_unref(undefined);
     CefRefPtr<CefV8Value> result;
     if (JSCException* e = jsc_context_get_exception(ctx)) {
       (void)e;
@@ -183,9 +191,15 @@ JSCValue* InvokeNative(GPtrArray* args, gpointer data) {
     arguments.push_back(WrapValue(static_cast<JSCValue*>(args->pdata[i])));
   CefRefPtr<CefV8Value> retval;
   CefString exception;
-  JSCValue* global = jsc_context_get_global_object(ctx);
-  bool handled = native->handler->Execute(name, WrapValue(global), arguments, retval, exception);
-  g_object_unref(global);
+  CefRefPtr<CefV8Value> global;
+  if (context) {
+    global = context->GetGlobal();
+  } else {
+    JSCValue* g = jsc_context_get_global_object(ctx);
+    global = WrapValue(g);
+    g_object_unref(g);
+  }
+  bool handled = native->handler->Execute(name, global, arguments, retval, exception);
   if (!exception.empty()) {
     jsc_context_throw(ctx, ToUtf8(exception).c_str());
     return jsc_value_new_undefined(ctx);
@@ -226,9 +240,14 @@ V8ContextImpl::V8ContextImpl(JSCContext* context, CefRefPtr<CefBrowser> browser,
 V8ContextImpl::~V8ContextImpl() { g_object_unref(context_); }
 
 CefRefPtr<CefV8Value> V8ContextImpl::GetGlobal() {
+  // A context keeps its global object for life; every bridge answer asks.
+  if (global_)
+    return global_;
   JSCValue* g = jsc_context_get_global_object(context_);
   CefRefPtr<CefV8Value> r = WrapValue(g);
   g_object_unref(g);
+  if (valid_)
+    global_ = r;
   return r;
 }
 

@@ -23,12 +23,17 @@ class V8ContextImpl : public CefV8Context {
   bool Eval(const CefString& code, CefRefPtr<CefV8Value>& retval, CefString& exception) override;
 
   JSCContext* context() const { return context_; }
-  void Invalidate() { valid_ = false; }
+  // Also lets the global object go: nothing runs in the context any more.
+  void Invalidate() {
+    valid_ = false;
+    global_ = nullptr;
+  }
 
  private:
   JSCContext* context_;
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CefFrame> frame_;
+  CefRefPtr<CefV8Value> global_;
   bool valid_ = true;
 };
 
