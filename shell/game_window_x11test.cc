@@ -1,9 +1,10 @@
 // The game window with the real browser runtime and skin: its page's sound
 // follows the window's activation as the player switches between it and
-// another window, fifty times, each within 100 ms.
+// another window, fifty times, each within 100 ms. Its music needs no click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -117,6 +118,32 @@ TEST_F(GameWindowTest, SoundIsMutedWhileAnotherWindowIsActiveFiftyTimesOver) {
   std::printf("mute follows activation: median %.1f ms, worst %.1f ms over %zu switches\n",
               delays[delays.size() / 2], delays.back(), delays.size());
   EXPECT_LE(delays.back(), 100.0);
+}
+
+TEST_F(GameWindowTest, TheGamesMusicStartsWithItsPage) {
+  std::mutex m;
+  std::string title;
+  ui_.Run([&] {
+    form_->browser_control()->AttachTitleChange([&](const std::wstring& t) {
+      std::lock_guard lock(m);
+      title = platform::WideToUtf8(t);
+    });
+  });
+  // Asked of the page itself: its sound element plays, with no click.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        ui_.Run([&] {
+          form_->browser_control()->handler()->GetBrowser()->GetMainFrame()->ExecuteJavaScript(
+              L"var a = document.querySelector('audio');"
+              L"document.title = 'audio ' + (a && !a.paused && a.currentTime > 0);",
+              L"", 1);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::lock_guard lock(m);
+        return title == "audio true";
+      },
+      15000))
+      << title;
 }
 
 }  // namespace

@@ -282,8 +282,14 @@ bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
   CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine();
   if (line->HasSwitch(L"enable-webgl"))
     webkit_settings_set_enable_webgl(settings, line->GetSwitchValue(L"enable-webgl") != L"0");
+  // A game's music starts with its page, as it did in the runtime games were
+  // made for; the window mutes it whenever it is not the active one.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", RuntimeWebContext(),
-                                       "settings", settings, nullptr));
+                                       "settings", settings, "website-policies", policies,
+                                       nullptr));
+  g_object_unref(policies);
   g_object_unref(settings);
   gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
   gtk_widget_set_size_request(GTK_WIDGET(view_), 1, 1);
