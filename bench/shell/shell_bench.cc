@@ -11,9 +11,12 @@
 //     of it and all its descendants (web and network processes).
 // Times are medians over the rounds; the client's entries carry the ratios
 // (of the medians, and the median of each round's ratio) and the spreads.
-// Run by hand with the release build, under a display, e.g.
-//   scripts/with-x.sh picom build/release/bench/shell/shell_bench [--rounds=N]
-// Each round's figures go to stderr.
+// Run by hand with the release build, under a display with a session bus as
+// a desktop has (without one, every process of both programs asks X for an
+// autolaunched bus), e.g.
+//   scripts/with-x.sh picom dbus-run-session build/release/bench/shell/shell_bench [--rounds=N]
+// Each round's figures go to stderr. The machine's other load shows in the
+// spreads: compare the ratios, taken round by round.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -49,7 +52,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDefaultRounds = 7;
+constexpr int kDefaultRounds = 10;
 constexpr int kTimeoutMs = 30000;
 constexpr int kSettleMs = 2000;
 
@@ -345,6 +348,8 @@ struct Sample {
   double enter_ms = 0;
   double rss_kib = 0;
   double pss_kib = 0;
+  double uss_kib = 0;  // Pages of the program's processes alone: steadier than PSS.
+  int processes = 0;
 };
 
 enum Kind { kBare = 0, kClient = 1 };
@@ -426,9 +431,14 @@ class Bench {
          Sleep(20))
       screen_.Pump();
     out->rss_kib = static_cast<double>(KibOf(program.pid(), "status", "VmRSS:"));
-    out->pss_kib = static_cast<double>(KibOf(program.pid(), "smaps_rollup", "Pss:"));
-    for (pid_t p : Descendants(program.pid()))
+    std::vector<pid_t> all = Descendants(program.pid());
+    all.push_back(program.pid());
+    out->processes = static_cast<int>(all.size());
+    for (pid_t p : all) {
       out->pss_kib += static_cast<double>(KibOf(p, "smaps_rollup", "Pss:"));
+      out->uss_kib += static_cast<double>(KibOf(p, "smaps_rollup", "Private_Clean:") +
+                                          KibOf(p, "smaps_rollup", "Private_Dirty:"));
+    }
 
     // Where the page is now, after docking and placement.
     const Screen::Found window = screen_.Viewable(window_name, program.pid());
@@ -496,9 +506,9 @@ const Results& AllRounds() {
           return r;
         std::fprintf(stderr,
                      "round %d %-6s start->login %7.1f ms  enter->game %7.1f ms  "
-                     "rss %6.1f MiB  pss %6.1f MiB\n",
+                     "rss %6.1f MiB  pss %6.1f MiB  uss %6.1f MiB (%d processes)\n",
                      round, kKindNames[kind], s.start_ms, s.enter_ms,
-                     s.rss_kib / 1024, s.pss_kib / 1024);
+                     s.rss_kib / 1024, s.pss_kib / 1024, s.uss_kib / 1024, s.processes);
         if (round >= 0)
           r.samples[kind].push_back(s);
       }
@@ -556,6 +566,9 @@ void Time(benchmark::State& state, Kind kind, double Sample::*field) {
     paired.push_back(mine[i] / bare[i]);
   state.counters["ratio"] = median / Median(bare);
   state.counters["round_ratio"] = Median(paired);
+  // The least disturbed round of each: what the machine's load hides least.
+  state.counters["min_ratio"] = *std::min_element(mine.begin(), mine.end()) /
+                                *std::min_element(bare.begin(), bare.end());
 }
 
 void StartToLoginLoaded(benchmark::State& state, Kind kind) {
@@ -570,14 +583,18 @@ void MemoryWithLogin(benchmark::State& state, Kind kind) {
     return;
   for (auto _ : state)
     state.SetIterationTime(0);
-  const double rss = Median(Values(kind, &Sample::rss_kib)) / 1024;
-  const double pss = Median(Values(kind, &Sample::pss_kib)) / 1024;
-  state.counters["rss_MiB"] = rss;
-  state.counters["pss_MiB"] = pss;
-  if (kind == kBare)
-    return;
-  state.counters["rss_over_bare_MiB"] = rss - Median(Values(kBare, &Sample::rss_kib)) / 1024;
-  state.counters["pss_over_bare_MiB"] = pss - Median(Values(kBare, &Sample::pss_kib)) / 1024;
+  const struct {
+    const char* name;
+    double Sample::*field;
+  } figures[] = {{"rss", &Sample::rss_kib}, {"pss", &Sample::pss_kib}, {"uss", &Sample::uss_kib}};
+  for (const auto& f : figures) {
+    const double mine = Median(Values(kind, f.field)) / 1024;
+    state.counters[std::string(f.name) + "_MiB"] = mine;
+    if (kind == kClient) {
+      state.counters[std::string(f.name) + "_over_bare_MiB"] =
+          mine - Median(Values(kBare, f.field)) / 1024;
+    }
+  }
 }
 
 #define DSKM_SHELL_BENCH(name)                                                            \
