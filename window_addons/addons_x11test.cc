@@ -167,10 +167,10 @@ std::string Hex(uint64_t id) {
 // and the root's children bottom first, as the server stacks them.
 uint64_t TopLevel(uint64_t id) {
   for (int depth = 0; depth < 8; ++depth) {
-    uint64_t root = 0, parent = 0;
+    unsigned long long root = 0, parent = 0;
     for (const std::string& line : OutputOf({"xwininfo", "-children", "-id", Hex(id)})) {
-      std::sscanf(line.c_str(), " Root window id: %llx", reinterpret_cast<unsigned long long*>(&root));
-      std::sscanf(line.c_str(), " Parent window id: %llx", reinterpret_cast<unsigned long long*>(&parent));
+      std::sscanf(line.c_str(), " Root window id: %llx", &root);
+      std::sscanf(line.c_str(), " Parent window id: %llx", &parent);
     }
     if (!parent || parent == root) return id;
     id = parent;
@@ -412,8 +412,8 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
   std::string counts;
   for (const auto& [name, count] : resources_after) {
     auto before = resources_before.find(name);
-    counts += " " + name + " " + std::to_string(before == resources_before.end() ? -1 : before->second) +
-              "->" + std::to_string(count) + ";";
+    const long was = before == resources_before.end() ? -1 : before->second;
+    counts += " " + name + " " + std::to_string(was) + "->" + std::to_string(count) + ";";
   }
   std::printf("our resources on the server (xrestop):%s\n",
               counts.empty() ? " not counted, no xrestop" : counts.c_str());
