@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,8 @@ std::string Hex(uint64_t id) {
 }
 
 // The child of the root holding a window (its frame under a window manager),
-// and the root's children bottom first, as the server stacks them.
+// and the root's children bottom first, as the server stacks them. xwininfo
+// gives up when a window goes while it looks: 0 and nothing then.
 uint64_t TopLevel(uint64_t id) {
   for (int depth = 0; depth < 8; ++depth) {
     unsigned long long root = 0, parent = 0;
@@ -172,10 +174,11 @@ uint64_t TopLevel(uint64_t id) {
       std::sscanf(line.c_str(), " Root window id: %llx", &root);
       std::sscanf(line.c_str(), " Parent window id: %llx", &parent);
     }
-    if (!parent || parent == root) return id;
+    if (!root) return 0;
+    if (parent == root) return id;
     id = parent;
   }
-  return id;
+  return 0;
 }
 std::vector<uint64_t> Stacking() {
   std::vector<uint64_t> ids;
@@ -191,6 +194,18 @@ std::vector<uint64_t> Stacking() {
 int StackIndex(const std::vector<uint64_t>& stacking, uint64_t id) {
   auto it = std::find(stacking.begin(), stacking.end(), id);
   return it == stacking.end() ? -1 : static_cast<int>(it - stacking.begin());
+}
+
+// Whether `below` lies right below the frame of `above` on the server; none
+// while the server's tree changes too fast to tell.
+std::optional<bool> RightBelow(HWND below, HWND above, std::string* where) {
+  const uint64_t top = TopLevel(GetNativeWindowId(above));
+  const std::vector<uint64_t> stacking = Stacking();
+  const int lower = StackIndex(stacking, GetNativeWindowId(below));
+  const int upper = StackIndex(stacking, top);
+  *where = std::to_string(lower) + " below " + std::to_string(upper);
+  if (lower < 0 || upper < 0) return std::nullopt;
+  return lower == upper - 1;
 }
 
 // Our connection's resources on the server as xrestop counts them (windows,
@@ -291,21 +306,12 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
         ShowWindow(hwnd_, SW_SHOWNORMAL);
       }
       // The window manager frames the owner anew each time it maps it.
-      auto behind = [&] {
-        const uint64_t owner_top = TopLevel(GetNativeWindowId(hwnd_));
-        const std::vector<uint64_t> stacking = Stacking();
-        return StackIndex(stacking, GetNativeWindowId(shadow)) ==
-               StackIndex(stacking, owner_top) - 1;
-      };
-      auto where = [&] {
-        const uint64_t owner_top = TopLevel(GetNativeWindowId(hwnd_));
-        const std::vector<uint64_t> stacking = Stacking();
-        return std::to_string(StackIndex(stacking, GetNativeWindowId(shadow))) + " below " +
-               std::to_string(StackIndex(stacking, owner_top));
-      };
-      EXPECT_TRUE(WaitFor(behind)) << where();
+      std::string where;
+      EXPECT_TRUE(WaitFor([&] { return RightBelow(shadow, hwnd_, &where) == true; })) << where;
       WaitFor([] { return false; }, 300);
-      EXPECT_TRUE(behind()) << where();
+      std::optional<bool> still;
+      WaitFor([&] { return (still = RightBelow(shadow, hwnd_, &where)).has_value(); });
+      EXPECT_EQ(still, true) << where;
     }
   }
 
@@ -404,8 +410,16 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
   const double cpu = CpuSeconds() - cpu_start;
   WaitFor([] { return false; }, 300);
   const long rss_after = RssKb();
-  const int windows_after = ServerWindows();
-  const std::map<std::string, long> resources_after = ServerResources(GetNativeWindowId(hwnd_));
+  // A window manager may still be taking down the frames of the last toasts,
+  // and xrestop gives up on a client that changes while it looks: both are
+  // given time to settle, and a leak stays.
+  int windows_after = -1;
+  WaitFor([&] { return (windows_after = ServerWindows()) == windows_before; }, 10000);
+  std::map<std::string, long> resources_after;
+  WaitFor([&] {
+    resources_after = ServerResources(GetNativeWindowId(hwnd_));
+    return resources_after == resources_before;
+  }, 5000);
   std::printf("500 toasts in %.2f s (%.2f s of it on our CPU); RSS %ld -> %ld kB; server "
               "windows %d -> %d\n",
               seconds, cpu, rss_before, rss_after, windows_before, windows_after);
