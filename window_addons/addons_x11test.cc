@@ -63,6 +63,11 @@ class ShadowedForm : public ShadowWndBase {
 using platform::testpump::Pump;
 using platform::testpump::WaitFor;
 
+// A file of this process's own: the test runs in every desktop mode at once.
+std::string ScratchFile(const std::string& extension) {
+  return testing::TempDir() + "addons_x11test." + std::to_string(getpid()) + "." + extension;
+}
+
 // Runs a program (no shell), its output to |out| when given, while our queue
 // keeps being pumped.
 bool RunProgram(const std::vector<std::string>& args, const std::string& out = "") {
@@ -84,19 +89,20 @@ bool RunProgram(const std::vector<std::string>& args, const std::string& out = "
 
 // The screen's pixels in |r| as 0x00RRGGBB.
 std::vector<uint32_t> Screen(const RECT& r) {
-  const std::string file = testing::TempDir() + "addons_x11test.rgb";
+  const std::string file = ScratchFile("rgb");
   const std::string geometry = std::to_string(r.right - r.left) + "x" +
                                std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) +
                                "+" + std::to_string(r.top);
   std::vector<uint32_t> out;
-  if (!RunProgram({"import", "-silent", "-window", "root", "-crop", geometry, "-depth", "8",
-            "rgb:" + file}))
-    return out;
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return out;
-  unsigned char px[3];
-  while (std::fread(px, 1, 3, f) == 3) out.push_back(px[0] << 16 | px[1] << 8 | px[2]);
-  std::fclose(f);
+  const bool ran = RunProgram({"import", "-silent", "-window", "root", "-crop", geometry,
+                               "-depth", "8", "rgb:" + file});
+  FILE* f = ran ? std::fopen(file.c_str(), "rb") : nullptr;
+  if (f) {
+    unsigned char px[3];
+    while (std::fread(px, 1, 3, f) == 3) out.push_back(px[0] << 16 | px[1] << 8 | px[2]);
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
   return out;
 }
 
@@ -132,30 +138,25 @@ long RssKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Windows on the server (ours and the desktop's), counted from outside.
-int ServerWindows() {
-  const std::string file = testing::TempDir() + "addons_x11test.tree";
-  if (!RunProgram({"xwininfo", "-root", "-tree"}, file)) return -1;
-  FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) return -1;
-  int lines = 0;
-  for (int c; (c = std::fgetc(f)) != EOF;)
-    if (c == '\n') ++lines;
-  std::fclose(f);
+// Reads a program's output into lines; none when it failed.
+std::vector<std::string> OutputOf(const std::vector<std::string>& args) {
+  const std::string file = ScratchFile("out");
+  std::vector<std::string> lines;
+  const bool ran = RunProgram(args, file);
+  FILE* f = ran ? std::fopen(file.c_str(), "r") : nullptr;
+  if (f) {
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof(buffer), f)) lines.emplace_back(buffer);
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
   return lines;
 }
 
-// Reads a program's output into lines.
-std::vector<std::string> OutputOf(const std::vector<std::string>& args) {
-  const std::string file = testing::TempDir() + "addons_x11test.out";
-  std::vector<std::string> lines;
-  if (!RunProgram(args, file)) return lines;
-  FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) return lines;
-  char buffer[1024];
-  while (std::fgets(buffer, sizeof(buffer), f)) lines.emplace_back(buffer);
-  std::fclose(f);
-  return lines;
+// Windows on the server (ours and the desktop's), counted from outside.
+int ServerWindows() {
+  const std::vector<std::string> tree = OutputOf({"xwininfo", "-root", "-tree"});
+  return tree.empty() ? -1 : static_cast<int>(tree.size());
 }
 
 std::string Hex(uint64_t id) {
