@@ -248,8 +248,8 @@ namespace {
 
 struct Lookahead {
   int type;
-  ::Window window;  // 0: any window.
-  Atom atom;
+  ::Window window;
+  Atom atom;  // Of a property change.
   bool found = false;
 };
 
@@ -278,7 +278,8 @@ bool X11Backend::CountsAsFocusReport(const XEvent& e) {
   if (e.type == FocusIn)
     return e.xfocus.detail != NotifyPointer && HwndOf(e.xfocus.window);
   if (e.type == FocusOut)
-    return e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab && HwndOf(e.xfocus.window);
+    return e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab &&
+           HwndOf(e.xfocus.window);
   return false;
 }
 
