@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ class ShadowedForm : public ShadowWndBase {
 using platform::testpump::Pump;
 using platform::testpump::WaitFor;
 
+// A file of this process's own: the test runs in every desktop mode at once.
+std::string ScratchFile(const std::string& extension) {
+  return testing::TempDir() + "addons_x11test." + std::to_string(getpid()) + "." + extension;
+}
+
 // Runs a program (no shell), its output to |out| when given, while our queue
 // keeps being pumped.
 bool RunProgram(const std::vector<std::string>& args, const std::string& out = "") {
@@ -83,19 +89,20 @@ bool RunProgram(const std::vector<std::string>& args, const std::string& out = "
 
 // The screen's pixels in |r| as 0x00RRGGBB.
 std::vector<uint32_t> Screen(const RECT& r) {
-  const std::string file = testing::TempDir() + "addons_x11test.rgb";
+  const std::string file = ScratchFile("rgb");
   const std::string geometry = std::to_string(r.right - r.left) + "x" +
                                std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) +
                                "+" + std::to_string(r.top);
   std::vector<uint32_t> out;
-  if (!RunProgram({"import", "-silent", "-window", "root", "-crop", geometry, "-depth", "8",
-            "rgb:" + file}))
-    return out;
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return out;
-  unsigned char px[3];
-  while (std::fread(px, 1, 3, f) == 3) out.push_back(px[0] << 16 | px[1] << 8 | px[2]);
-  std::fclose(f);
+  const bool ran = RunProgram({"import", "-silent", "-window", "root", "-crop", geometry,
+                               "-depth", "8", "rgb:" + file});
+  FILE* f = ran ? std::fopen(file.c_str(), "rb") : nullptr;
+  if (f) {
+    unsigned char px[3];
+    while (std::fread(px, 1, 3, f) == 3) out.push_back(px[0] << 16 | px[1] << 8 | px[2]);
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
   return out;
 }
 
@@ -131,30 +138,25 @@ long RssKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Windows on the server (ours and the desktop's), counted from outside.
-int ServerWindows() {
-  const std::string file = testing::TempDir() + "addons_x11test.tree";
-  if (!RunProgram({"xwininfo", "-root", "-tree"}, file)) return -1;
-  FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) return -1;
-  int lines = 0;
-  for (int c; (c = std::fgetc(f)) != EOF;)
-    if (c == '\n') ++lines;
-  std::fclose(f);
+// Reads a program's output into lines; none when it failed.
+std::vector<std::string> OutputOf(const std::vector<std::string>& args) {
+  const std::string file = ScratchFile("out");
+  std::vector<std::string> lines;
+  const bool ran = RunProgram(args, file);
+  FILE* f = ran ? std::fopen(file.c_str(), "r") : nullptr;
+  if (f) {
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof(buffer), f)) lines.emplace_back(buffer);
+    std::fclose(f);
+  }
+  std::remove(file.c_str());
   return lines;
 }
 
-// Reads a program's output into lines.
-std::vector<std::string> OutputOf(const std::vector<std::string>& args) {
-  const std::string file = testing::TempDir() + "addons_x11test.out";
-  std::vector<std::string> lines;
-  if (!RunProgram(args, file)) return lines;
-  FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) return lines;
-  char buffer[1024];
-  while (std::fgets(buffer, sizeof(buffer), f)) lines.emplace_back(buffer);
-  std::fclose(f);
-  return lines;
+// Windows on the server (ours and the desktop's), counted from outside.
+int ServerWindows() {
+  const std::vector<std::string> tree = OutputOf({"xwininfo", "-root", "-tree"});
+  return tree.empty() ? -1 : static_cast<int>(tree.size());
 }
 
 std::string Hex(uint64_t id) {
@@ -164,18 +166,20 @@ std::string Hex(uint64_t id) {
 }
 
 // The child of the root holding a window (its frame under a window manager),
-// and the root's children bottom first, as the server stacks them.
+// and the root's children bottom first, as the server stacks them. xwininfo
+// gives up when a window goes while it looks: 0 and nothing then.
 uint64_t TopLevel(uint64_t id) {
   for (int depth = 0; depth < 8; ++depth) {
-    uint64_t root = 0, parent = 0;
+    unsigned long long root = 0, parent = 0;
     for (const std::string& line : OutputOf({"xwininfo", "-children", "-id", Hex(id)})) {
-      std::sscanf(line.c_str(), " Root window id: %llx", reinterpret_cast<unsigned long long*>(&root));
-      std::sscanf(line.c_str(), " Parent window id: %llx", reinterpret_cast<unsigned long long*>(&parent));
+      std::sscanf(line.c_str(), " Root window id: %llx", &root);
+      std::sscanf(line.c_str(), " Parent window id: %llx", &parent);
     }
-    if (!parent || parent == root) return id;
+    if (!root) return 0;
+    if (parent == root) return id;
     id = parent;
   }
-  return id;
+  return 0;
 }
 std::vector<uint64_t> Stacking() {
   std::vector<uint64_t> ids;
@@ -191,6 +195,18 @@ std::vector<uint64_t> Stacking() {
 int StackIndex(const std::vector<uint64_t>& stacking, uint64_t id) {
   auto it = std::find(stacking.begin(), stacking.end(), id);
   return it == stacking.end() ? -1 : static_cast<int>(it - stacking.begin());
+}
+
+// Whether `below` lies right below the frame of `above` on the server; none
+// while the server's tree changes too fast to tell.
+std::optional<bool> RightBelow(HWND below, HWND above, std::string* where) {
+  const uint64_t top = TopLevel(GetNativeWindowId(above));
+  const std::vector<uint64_t> stacking = Stacking();
+  const int lower = StackIndex(stacking, GetNativeWindowId(below));
+  const int upper = StackIndex(stacking, top);
+  *where = std::to_string(lower) + " below " + std::to_string(upper);
+  if (lower < 0 || upper < 0) return std::nullopt;
+  return lower == upper - 1;
 }
 
 // Our connection's resources on the server as xrestop counts them (windows,
@@ -291,21 +307,12 @@ TEST_F(AddonsX11Test, ShadowAroundTheOwnerAndAToastOverIt) {
         ShowWindow(hwnd_, SW_SHOWNORMAL);
       }
       // The window manager frames the owner anew each time it maps it.
-      auto behind = [&] {
-        const uint64_t owner_top = TopLevel(GetNativeWindowId(hwnd_));
-        const std::vector<uint64_t> stacking = Stacking();
-        return StackIndex(stacking, GetNativeWindowId(shadow)) ==
-               StackIndex(stacking, owner_top) - 1;
-      };
-      auto where = [&] {
-        const uint64_t owner_top = TopLevel(GetNativeWindowId(hwnd_));
-        const std::vector<uint64_t> stacking = Stacking();
-        return std::to_string(StackIndex(stacking, GetNativeWindowId(shadow))) + " below " +
-               std::to_string(StackIndex(stacking, owner_top));
-      };
-      EXPECT_TRUE(WaitFor(behind)) << where();
+      std::string where;
+      EXPECT_TRUE(WaitFor([&] { return RightBelow(shadow, hwnd_, &where) == true; })) << where;
       WaitFor([] { return false; }, 300);
-      EXPECT_TRUE(behind()) << where();
+      std::optional<bool> still;
+      WaitFor([&] { return (still = RightBelow(shadow, hwnd_, &where)).has_value(); });
+      EXPECT_EQ(still, true) << where;
     }
   }
 
@@ -404,16 +411,24 @@ TEST_F(AddonsX11Test, FiveHundredToastsLeaveNothingBehind) {
   const double cpu = CpuSeconds() - cpu_start;
   WaitFor([] { return false; }, 300);
   const long rss_after = RssKb();
-  const int windows_after = ServerWindows();
-  const std::map<std::string, long> resources_after = ServerResources(GetNativeWindowId(hwnd_));
+  // A window manager may still be taking down the frames of the last toasts,
+  // and xrestop gives up on a client that changes while it looks: both are
+  // given time to settle, and a leak stays.
+  int windows_after = -1;
+  WaitFor([&] { return (windows_after = ServerWindows()) == windows_before; }, 10000);
+  std::map<std::string, long> resources_after;
+  WaitFor([&] {
+    resources_after = ServerResources(GetNativeWindowId(hwnd_));
+    return resources_after == resources_before;
+  }, 5000);
   std::printf("500 toasts in %.2f s (%.2f s of it on our CPU); RSS %ld -> %ld kB; server "
               "windows %d -> %d\n",
               seconds, cpu, rss_before, rss_after, windows_before, windows_after);
   std::string counts;
   for (const auto& [name, count] : resources_after) {
     auto before = resources_before.find(name);
-    counts += " " + name + " " + std::to_string(before == resources_before.end() ? -1 : before->second) +
-              "->" + std::to_string(count) + ";";
+    const long was = before == resources_before.end() ? -1 : before->second;
+    counts += " " + name + " " + std::to_string(was) + "->" + std::to_string(count) + ";";
   }
   std::printf("our resources on the server (xrestop):%s\n",
               counts.empty() ? " not counted, no xrestop" : counts.c_str());

@@ -109,12 +109,17 @@ LRESULT Toast::OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       Close(1);
       break;
     case WM_MOVE:
-      // Nobody can drag a toast, so a move while shown comes from a window
-      // manager placing it as it maps it: back over the owner, a few times
-      // at most so that one that insists is not fought.
-      if (recentre_budget_ > 0 && IsWindowVisible(hwnd_)) {
-        --recentre_budget_;
+    case WM_SIZE:
+      // Nobody can drag or resize a toast, so a change while shown comes from
+      // a window manager placing it as it maps it, maybe by a size it had
+      // before it fitted its text: back over the owner, a few times at most
+      // so that one that insists is not fought.
+      if (recentre_budget_ > 0 && IsWindowVisible(hwnd_) &&
+          (message == WM_MOVE || wparam == SIZE_RESTORED)) {
+        const RECT before = GetWindowRect();
         CenterOnOwner();
+        const RECT after = GetWindowRect();
+        if (before.left != after.left || before.top != after.top) --recentre_budget_;
       }
       break;
     default:

@@ -105,16 +105,41 @@ TEST_F(ToastTest, ContentAndWindowGrowWithTheText) {
             a->GetWindowRect().right - a->GetWindowRect().left);
 }
 
+// How far the toast's centre lies from its owner's, across and down.
+POINT OffCentre(HWND toast, HWND owner) {
+  RECT t, o;
+  GetWindowRect(toast, &t);
+  GetWindowRect(owner, &o);
+  return POINT{(t.left + t.right) / 2 - (o.left + o.right) / 2,
+               (t.top + t.bottom) / 2 - (o.top + o.bottom) / 2};
+}
+
 TEST_F(ToastTest, OpensCentredOnItsOwner) {
   HWND hwnd = OpenToast(L"Centred");
   ASSERT_NE(hwnd, nullptr);
-  RECT t, o;
-  GetWindowRect(hwnd, &t);
-  GetWindowRect(owner_hwnd_, &o);
-  EXPECT_NEAR((t.left + t.right) / 2, (o.left + o.right) / 2, 1);
-  EXPECT_NEAR((t.top + t.bottom) / 2, (o.top + o.bottom) / 2, 1);
+  EXPECT_NEAR(OffCentre(hwnd, owner_hwnd_).x, 0, 1);
+  EXPECT_NEAR(OffCentre(hwnd, owner_hwnd_).y, 0, 1);
   EXPECT_TRUE(IsWindowVisible(hwnd));
   EXPECT_EQ(GetParent(hwnd), owner_hwnd_);
+}
+
+// A window manager that places the toast as it maps it, reporting first the
+// size the toast had before it fitted its text and then its own: the toast
+// ends over its owner's centre.
+TEST_F(ToastTest, GoesBackOverItsOwnerWhenPlacedByAnOlderSize) {
+  HWND hwnd = OpenToast(L"Placed");
+  ASSERT_NE(hwnd, nullptr);
+  RECT t;
+  GetWindowRect(hwnd, &t);
+  const int width = t.right - t.left, height = t.bottom - t.top;
+  SetWindowPos(hwnd, nullptr, 5, 5, width - 28, height - 28, SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Settle();
+  GetWindowRect(hwnd, &t);
+  EXPECT_EQ(t.right - t.left, width);
+  EXPECT_NEAR(OffCentre(hwnd, owner_hwnd_).x, 0, 1);
+  EXPECT_NEAR(OffCentre(hwnd, owner_hwnd_).y, 0, 1);
 }
 
 // Each toast closes by its own timer, 3 s after it opened; the others stay.

@@ -120,7 +120,7 @@ class X11Backend : public internal::NativeBackend {
   HWND UnderPointer(HWND fallback);
   bool Follows(const XEvent& e, int type, Atom atom);
   bool CountsAsFocusReport(const XEvent& e);
-  bool FocusReportFollows();
+  bool FocusReportFollows(int type);
   void ReadState(HWND hwnd);
 
   // x11_clipboard.cc
@@ -199,7 +199,8 @@ class X11Backend : public internal::NativeBackend {
   Atom clipboard_ = 0, targets_ = 0, text_atom_ = 0;
   Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, net_wm_pid_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, type_dialog_, moveresize_,
-      active_window_, workarea_, supporting_, supported_, restack_window_, frame_extents_, user_time_;
+      active_window_, workarea_, supporting_, supported_, restack_window_, frame_extents_,
+      user_time_;
 };
 
 }  // namespace platform::x11

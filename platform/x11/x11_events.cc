@@ -155,7 +155,7 @@ void X11Backend::Handle(XEvent& e) {
       HandleKey(e, hwnd);
       break;
     case FocusIn: {
-      if (e.xfocus.detail == NotifyPointer || FocusReportFollows())
+      if (e.xfocus.detail == NotifyPointer || FocusReportFollows(FocusIn))
         break;
       // A report overtaken by a later change (the window manager's or ours)
       // is stale: acting on it would take the focus back, and the two sides
@@ -168,7 +168,8 @@ void X11Backend::Handle(XEvent& e) {
       break;
     }
     case FocusOut: {
-      if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || FocusReportFollows())
+      if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
+          FocusReportFollows(0))
         break;
       ::Window focus;
       int revert;
@@ -247,8 +248,8 @@ namespace {
 
 struct Lookahead {
   int type;
-  ::Window window;  // 0: any window.
-  Atom atom;
+  ::Window window;
+  Atom atom;  // Of a property change.
   bool found = false;
 };
 
@@ -277,20 +278,25 @@ bool X11Backend::CountsAsFocusReport(const XEvent& e) {
   if (e.type == FocusIn)
     return e.xfocus.detail != NotifyPointer && HwndOf(e.xfocus.window);
   if (e.type == FocusOut)
-    return e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab && HwndOf(e.xfocus.window);
+    return e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab &&
+           HwndOf(e.xfocus.window);
   return false;
 }
 
-// Whether a later focus report has already come: it tells where the focus is
-// now, so the one in hand need not ask the server.
-bool X11Backend::FocusReportFollows() {
+// Whether a later focus report (of `type`, 0: either) has already come and
+// will look where the focus is then, so the one in hand need not ask the
+// server. A focus gained is acted on only by a later gain: a loss that
+// follows may leave the focus inside the window (in a plug it holds).
+bool X11Backend::FocusReportFollows(int type) {
   struct Look {
     X11Backend* backend;
+    int type;
     bool found = false;
-  } look{this};
+  } look{this, type};
   auto match = [](Display*, XEvent* e, XPointer arg) -> Bool {
     auto* l = reinterpret_cast<Look*>(arg);
-    l->found = l->found || l->backend->CountsAsFocusReport(*e);
+    l->found = l->found ||
+               ((!l->type || e->type == l->type) && l->backend->CountsAsFocusReport(*e));
     return False;
   };
   XEvent ignored;
