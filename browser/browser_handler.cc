@@ -112,7 +112,22 @@ bool BrowserHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefF
   return true;
 }
 
+void BrowserHandler::KeepUrlForCreation(const CefString& url) {
+  std::lock_guard lock(pending_url_mutex_);
+  pending_url_ = url;
+}
+
+CefString BrowserHandler::TakeUrlForCreation() {
+  std::lock_guard lock(pending_url_mutex_);
+  CefString url;
+  url.swap(pending_url_);
+  return url;
+}
+
 void BrowserHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  const CefString url = TakeUrlForCreation();
+  if (!url.empty())
+    browser->GetMainFrame()->LoadURL(url);
   nbase::ThreadRegistry::PostTask(
       nbase::kUiThreadId, MakeWeakCallback([this, browser] { CreationTask(browser); }));
 }
@@ -131,6 +146,10 @@ void BrowserHandler::CreationTask(CefRefPtr<CefBrowser> browser) {
     std::lock_guard lock(browser_mutex_);
     browser_ = browser;
   }
+  // Kept after the runtime thread looked, before this thread knew.
+  const CefString url = TakeUrlForCreation();
+  if (!url.empty())
+    browser->GetMainFrame()->LoadURL(url);
   CefManager::Instance()->IncreaseBrowserCount();
   if (HandlerDelegate* d = delegate_.load()) {
     d->OnAfterCreated(browser);

@@ -103,6 +103,10 @@ class BrowserHandler : public nbase::SupportWeakCallback,
   CefRefPtr<CefBrowser> GetBrowser();
   CefRefPtr<CefBrowserHost> GetBrowserHost();
   UnregisterCallback AddAfterCreatedTask(const std::function<void()>& task);
+  // The address to load once the browser exists (the last one kept wins). It
+  // is loaded on the runtime's thread as the browser is created, without a
+  // round trip through the UI thread. Any thread.
+  void KeepUrlForCreation(const CefString& url);
   void CloseAllBrowser();
   bool IsFocusedNodeEditable() const { return is_focus_oneditable_field_.load(); }
   size_t browser_list_size() const { return browser_list_.size(); }
@@ -199,6 +203,12 @@ class BrowserHandler : public nbase::SupportWeakCallback,
   void PostToDelegate(std::function<void(HandlerDelegate*)> slot);
   void CreationTask(CefRefPtr<CefBrowser> browser);
   void ClosingTask(CefRefPtr<CefBrowser> browser);
+
+  // Taken by whichever comes first: the runtime thread as it creates the
+  // browser, or the UI thread as it learns of it.
+  CefString TakeUrlForCreation();
+  std::mutex pending_url_mutex_;
+  CefString pending_url_;  // Guarded by pending_url_mutex_.
 
   std::mutex browser_mutex_;  // Guards browser_ (read on the runtime thread).
   CefRefPtr<CefBrowser> browser_;

@@ -20,7 +20,7 @@ void CefControlBase::LoadUrl(const std::wstring& url) {
     return;
   }
   if (browser_handler_)
-    browser_handler_->AddAfterCreatedTask(MakeWeakCallback([this, url] { LoadUrl(url); }));
+    browser_handler_->KeepUrlForCreation(url);
 }
 
 void CefControlBase::NavigateBack() {
