@@ -66,6 +66,17 @@ class GameWindowTest : public testing::Test {
     ASSERT_NE(game_, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return Host() != nullptr; }, 20000)) << "no browser";
     ASSERT_TRUE(WaitUntil([&] { return suite_.portal->RequestCount("dskm.portal.localhost") > 0; }));
+    // The game starts as the active window, as the player meets it (a window
+    // manager may take a moment to say so).
+    ASSERT_TRUE(WaitUntil([&] {
+      platform::HWND active = nullptr;
+      ui_.Run([&] {
+        active = platform::GetActiveWindow();
+        if (active != game_)
+          platform::SetForegroundWindow(game_);
+      });
+      return active == game_;
+    }));
   }
   void TearDown() override {
     ui_.Run([&] {
