@@ -1,5 +1,7 @@
 #include "shell/main_thread.h"
 
+#include <malloc.h>
+
 #include <utility>
 
 #include "platform/message_queue.h"
@@ -9,6 +11,8 @@
 #include "ui_foundation/shared_resources.h"
 
 namespace {
+
+constexpr int kTrimAfterStartMs = 1000;
 
 // A frame with caption, system menu, sizing border and minimise box; shown
 // once centred.
@@ -35,6 +39,10 @@ void MainThread::OnThreadInit() {
   }
   launcher->CenterOnOwner();
   launcher->Show(true, true);
+  // Building the windows left freed heap behind (parsed layouts, decoded
+  // pictures already copied); hand it back once the start has settled.
+  nbase::ThreadRegistry::PostDelayedTask(
+      nbase::kUiThreadId, [] { malloc_trim(0); }, nbase::DelayFromMilliseconds(kTrimAfterStartMs));
 }
 
 void MainThread::OnThreadCleanup() {
