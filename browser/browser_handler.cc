@@ -133,8 +133,28 @@ void BrowserHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
 }
 
 void BrowserHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
-  nbase::ThreadRegistry::PostTask(
-      nbase::kUiThreadId, MakeWeakCallback([this, browser] { ClosingTask(browser); }));
+  // With its control gone, nothing on the UI thread asks for this browser
+  // again, and a task posted there may never run (the program may be
+  // ending): the browser is dropped here, which also breaks the references
+  // it and this handler hold to each other.
+  if (!delegate_.load()) {
+    DropClosedBrowser(browser);
+    nbase::ThreadRegistry::PostTask(nbase::kUiThreadId,
+                                    [] { CefManager::Instance()->DecreaseBrowserCount(); });
+    return;
+  }
+  if (!nbase::ThreadRegistry::PostTask(
+          nbase::kUiThreadId, MakeWeakCallback([this, browser] { ClosingTask(browser); })))
+    DropClosedBrowser(browser);
+}
+
+void BrowserHandler::DropClosedBrowser(CefRefPtr<CefBrowser> browser) {
+  {
+    std::lock_guard lock(browser_mutex_);
+    if (browser_ && browser_->IsSame(browser))
+      browser_ = nullptr;
+  }
+  std::erase_if(browser_list_, [&](const CefRefPtr<CefBrowser>& b) { return b->IsSame(browser); });
 }
 
 void BrowserHandler::CreationTask(CefRefPtr<CefBrowser> browser) {

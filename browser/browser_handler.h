@@ -207,6 +207,9 @@ class BrowserHandler : public nbase::SupportWeakCallback,
   // Taken by whichever comes first: the runtime thread as it creates the
   // browser, or the UI thread as it learns of it.
   CefString TakeUrlForCreation();
+  // Forgets a closed browser on the runtime's thread, once no UI code uses
+  // this handler any more.
+  void DropClosedBrowser(CefRefPtr<CefBrowser> browser);
   std::mutex pending_url_mutex_;
   CefString pending_url_;  // Guarded by pending_url_mutex_.
 
