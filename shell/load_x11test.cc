@@ -9,6 +9,16 @@
 namespace client_test {
 namespace {
 
+// The sanitizer keeps freed memory aside and runs everything slower: under
+// it the trips are fewer and memory is reported, not bounded.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kTrips = 30;
+constexpr bool kBoundMemory = false;
+#else
+constexpr int kTrips = 100;
+constexpr bool kBoundMemory = true;
+#endif
+
 // Resident memory of |pid| in KiB.
 long RssKib(pid_t pid) {
   std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
@@ -114,7 +124,7 @@ TEST_F(LoadTest, HundredTripsToTheGameLeakNothingAndTheProgramEndsAtOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   long rss_at_10 = 0;
   XResources x_at_10;
-  for (int trip = 1; trip <= 100; ++trip) {
+  for (int trip = 1; trip <= kTrips; ++trip) {
     if (!RoundTrip()) {
       Shot shot;
       Shoot("trip-failed", &shot);
@@ -127,15 +137,16 @@ TEST_F(LoadTest, HundredTripsToTheGameLeakNothingAndTheProgramEndsAtOnce) {
     }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const long rss_at_100 = RssKib(pid_);
-  const XResources x_at_100 = XResourcesOf(pid_);
+  const long rss_at_end = RssKib(pid_);
+  const XResources x_at_end = XResourcesOf(pid_);
   std::printf("after 10 trips: RSS %ld KiB, X %ld windows %ld pixmaps %ld bytes\n", rss_at_10,
               x_at_10.windows, x_at_10.pixmaps, x_at_10.bytes);
-  std::printf("after 100 trips: RSS %ld KiB, X %ld windows %ld pixmaps %ld bytes\n", rss_at_100,
-              x_at_100.windows, x_at_100.pixmaps, x_at_100.bytes);
-  EXPECT_LT(rss_at_100 - rss_at_10, 16 * 1024) << "RSS grew over 90 trips";
-  EXPECT_LE(x_at_100.windows, x_at_10.windows + 2);
-  EXPECT_LE(x_at_100.pixmaps, x_at_10.pixmaps + 4);
+  std::printf("after %d trips: RSS %ld KiB, X %ld windows %ld pixmaps %ld bytes\n", kTrips,
+              rss_at_end, x_at_end.windows, x_at_end.pixmaps, x_at_end.bytes);
+  if (kBoundMemory)
+    EXPECT_LT(rss_at_end - rss_at_10, 16 * 1024) << "RSS grew from trip 10 on";
+  EXPECT_LE(x_at_end.windows, x_at_10.windows + 2);
+  EXPECT_LE(x_at_end.pixmaps, x_at_10.pixmaps + 4);
 
   // One page process for the login page; every game's went with its window.
   const std::vector<pid_t> web = WebProcessesOf(pid_);
@@ -190,7 +201,8 @@ TEST_F(LoadTest, PageProcessesKilledTwentyTimesLeaveTheClientWorking) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const long rss_after = RssKib(pid_);
   std::printf("RSS before %ld KiB, after 20 kills %ld KiB\n", rss_before, rss_after);
-  EXPECT_LT(rss_after - rss_before, 30 * 1024);
+  if (kBoundMemory)
+    EXPECT_LT(rss_after - rss_before, 30 * 1024);
   desktop_.AskToClose(launcher_.xid);
   EXPECT_EQ(WaitForExit(10000), 0);
 }
