@@ -28,12 +28,14 @@ CefNativeControl::CefNativeControl() = default;
 
 CefNativeControl::~CefNativeControl() {
   if (browser_handler_) {
+    // Let go first: the runtime's thread may report the close before this
+    // destructor ends, and must then find no control to report it to.
+    browser_handler_->SetDelegate(nullptr);
     if (CefRefPtr<CefBrowser> browser = browser_handler_->GetBrowser()) {
       // The host window may go first; the browser closes by itself then too.
       browser->GetHost()->CloseBrowser(true);
     }
     browser_handler_->SetHostWindow(nullptr);
-    browser_handler_->SetDelegate(nullptr);
     browser_handler_ = nullptr;
   }
 }
