@@ -50,8 +50,9 @@ fi
 # left of it afterwards can be found. A desktop session has a message bus;
 # without one, the toolkit would start a bus of its own that outlives the
 # program.
-setsid runuser -u "$user" -- env -i HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
-  PATH=/usr/local/bin:/usr/bin:/bin dbus-run-session -- "$program" >"$log" 2>&1 </dev/null &
+# Started from "/": the checkout it is run from may be private to root.
+(cd / && exec setsid runuser -u "$user" -- env -i HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
+  PATH=/usr/local/bin:/usr/bin:/bin dbus-run-session -- "$program") >"$log" 2>&1 </dev/null &
 pid=$!
 
 wait_for 600 duskmere_window || fail "no window named Duskmere within 60 s"

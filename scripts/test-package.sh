@@ -74,7 +74,7 @@ start_portal() {
   chmod 0666 "$out"
   # setpriv runs it in place (runuser would stand between), so the signal
   # below reaches the portal itself and its exit code is its own.
-  setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$1" --port 0 >"$out" 2>&1 &
+  (cd / && exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$1" --port 0) >"$out" 2>&1 &
   portal_pid=$!
   for _ in $(seq 100); do
     portal_port=$(head -n 1 "$out")
@@ -120,8 +120,9 @@ cp "$deb" "$package"
 chmod 0644 "$package"
 lintian_out=$work/lintian.txt
 home=$(new_home nobody)
-runuser -u nobody -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
-  lintian --fail-on error "$package" >"$lintian_out" 2>&1 || {
+# From a folder nobody may enter: the checkout may be private to root.
+(cd / && runuser -u nobody -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  lintian --fail-on error "$package") >"$lintian_out" 2>&1 || {
   cat "$lintian_out" >&2
   fail "lintian reports errors"
 }
