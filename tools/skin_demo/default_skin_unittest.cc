@@ -106,10 +106,10 @@ std::vector<std::string> AttributeValues(const std::string& text, const std::str
 
 // The file an image attribute string names: its file='' (or res='') pair, or
 // the whole string.
-std::string ImageFile(const std::string& spec) {
+std::string ImageFile(const std::string& attribute) {
   std::smatch m;
-  if (std::regex_search(spec, m, std::regex("\\b(?:file|res)='([^']*)'"))) return m[1];
-  return spec;
+  if (std::regex_search(attribute, m, std::regex("\\b(?:file|res)='([^']*)'"))) return m[1];
+  return attribute;
 }
 
 void ForEachControl(ui::Control* control, const std::function<void(ui::Control*)>& visit) {
@@ -350,9 +350,9 @@ TEST_F(DefaultSkinTest, EveryPictureTheSkinNamesDecodes) {
     // global.xml's classes are used from the layout folders, one level down.
     const std::string base =
         layout.find('/') == std::string::npos ? "cef/" : layout.substr(0, layout.rfind('/') + 1);
-    for (const std::string& spec : AttributeValues(text, "[a-z]*image")) {
-      const std::string file = ImageFile(spec);
-      ASSERT_FALSE(file.empty()) << layout << ": " << spec;
+    for (const std::string& attribute : AttributeValues(text, "[a-z]*image")) {
+      const std::string file = ImageFile(attribute);
+      ASSERT_FALSE(file.empty()) << layout << ": " << attribute;
       files.insert(file[0] == '/' ? file : kTheme + base + file);
     }
   }
