@@ -185,6 +185,10 @@ TEST_F(WindowTest, HoverShowsTheTooltipOfTheControlUnderThePointer) {
   EXPECT_EQ(headless::TooltipOf(hwnd_).text, L"tip");
   SendMessageW(hwnd_, WM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(headless::TooltipOf(hwnd_).visible);
+  // Leaving straight after the hover, with no move between, still ends it.
+  EXPECT_EQ(form_->HoverControl(), nullptr);
+  EXPECT_EQ(Log(1, {kEventMouseEnter, kEventMouseLeave}),
+            (std::vector<int>{kEventMouseEnter, kEventMouseLeave}));
 }
 
 TEST_F(WindowTest, RemovedControlsAreDeletedFromTheMessageLoop) {

@@ -214,7 +214,9 @@ LRESULT Window::DoHandleMessage(UINT message, WPARAM wparam, LPARAM lparam, bool
     }
     case WM_MOUSELEAVE: {
       HideToolTip();
-      if (mouse_tracking_) {
+      // A hover ends tracking, yet the pointer may leave with no move in
+      // between: the hover control still needs its leave.
+      if (mouse_tracking_ || hover_) {
         mouse_tracking_ = false;
         SendMessageW(hwnd_, WM_MOUSEMOVE, 0, static_cast<LPARAM>(0xFFFFFFFF));
       }
