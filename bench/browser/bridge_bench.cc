@@ -12,9 +12,11 @@
 //   scripts/with-x.sh bare build/release/bench/browser/bridge_bench
 // Counters: median and p99 of each side, their ratio (the goal: at most 1.2)
 // over the whole run and as the median of the rounds' own ratios,
-// sequential calls per second, and 10,000 bridge calls in flight (rate, and
-// whether every answer came back once and in order). With --breakdown the
-// bridge's median cycle is split at the moment the native function starts.
+// sequential calls per second, and 10,000 bridge calls in flight, six times
+// (rate, whether every answer came back once and in order, and the gaps
+// between the UI timer's 16 ms ticks meanwhile: p99 and worst). With
+// --breakdown the bridge's median cycle is split at the moment the native
+// function starts.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,6 +30,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -36,10 +40,12 @@
 #include "browser/cef_js_bridge.h"
 #include "browser/runtime/cef_app.h"
 #include "browser/runtime/runtime_strings.h"
+#include "controls/timer_manager.h"
 #include "platform/backend.h"
 #include "platform/window.h"
 #include "task_runtime/framework_thread.h"
 #include "task_runtime/thread_registry.h"
+#include "task_runtime/weak_callback.h"
 #include "tools/demo_portal/demo_portal.h"
 
 extern char** environ;
@@ -50,6 +56,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBatch = 250;
 constexpr int kRounds = 40;  // 10,000 trips a side.
 constexpr int kFlood = 10000;
+constexpr int kFloods = 6;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -162,6 +169,24 @@ std::vector<double> Gaps(const std::vector<Clock::time_point>& t) {
   return gaps;
 }
 
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty())
+    return 0;
+  size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+  return v[k];
+}
+
+// Runs `task` on the UI thread and waits for it.
+void RunOnUi(std::function<void()> task) {
+  std::promise<void> done;
+  nbase::ThreadRegistry::PostTask(nbase::kUiThreadId, [&] {
+    task();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
 void PrintLine(const std::vector<double>& values) {
   std::string line;
   for (double v : values)
@@ -174,8 +199,11 @@ void PrintLine(const std::vector<double>& values) {
 //   "trips N": N sequential round trips; the gaps between arrivals (µs);
 //   "split N" (bridge): N calls; for each, arrival -> native function start
 //                       and native function start -> next arrival (µs);
-//   "flood N" (bridge): N calls in flight; calls per second and 1 if every
-//                       answer came back once and in order;
+//   "flood N" (bridge): N calls in flight; calls per second, 1 if every
+//                       answer came back once and in order, then the gaps
+//                       (ms) between the UI timer's ticks meanwhile (the
+//                       flood's start and end count as ticks, so a timer
+//                       starved throughout shows as one gap);
 //   "quit".
 int ChildMain(const std::string& kind, const std::string& url, const std::string& runtime_dir) {
   platform::InitializeBackend(platform::Backend::kX11);
@@ -204,6 +232,20 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
         reply(false, p);
       },
       nullptr);
+  // The framework's UI timer, ticking every 16 ms on the UI thread as an
+  // animation would; its ticks are kept while a flood runs.
+  nbase::SupportWeakCallback timer_owner;
+  std::atomic<bool> ticking{false};
+  std::vector<Clock::time_point> ticks;  // UI thread, read once a flood is over.
+  nbase::ThreadRegistry::PostTask(nbase::kUiThreadId, [&] {
+    ui::TimerManager::GetInstance()->ScheduleTimer(
+        timer_owner.AcquireWeakFlag(),
+        [&] {
+          if (ticking.load(std::memory_order_relaxed))
+            ticks.push_back(Clock::now());
+        },
+        ui::kFastTickMs, -1);
+  });
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("dskm_bridge_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -261,12 +303,28 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
       PrintLine(out);
     } else if (std::strcmp(command, "flood") == 0 && kind == "bridge") {
       client->timing = false;
+      nbase::ThreadRegistry::PostTask(nbase::kUiThreadId, [&] {
+        ticks.clear();
+        ticking = true;
+      });
       auto t0 = Clock::now();
       std::string title =
           RunInPage(client.get(), "flood('Echo', " + std::to_string(n) + ")", "flood ");
-      double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      auto t1 = Clock::now();
+      double seconds = std::chrono::duration<double>(t1 - t0).count();
       client->timing = true;
-      PrintLine({n / seconds, title == "flood " + std::to_string(n) + " bad 0" ? 1.0 : 0.0});
+      std::vector<Clock::time_point> seen;
+      RunOnUi([&] {
+        ticking = false;
+        seen = ticks;
+      });
+      seen.insert(seen.begin(), t0);
+      seen.push_back(t1);
+      std::vector<double> out{n / seconds,
+                              title == "flood " + std::to_string(n) + " bad 0" ? 1.0 : 0.0};
+      for (double gap : Gaps(seen))
+        out.push_back(gap / 1000);
+      PrintLine(out);
     } else {
       PrintLine({});
     }
@@ -354,14 +412,6 @@ std::string PageUrl(const char* page) {
   return "http://www.portal.localhost:" + std::to_string(portal->port()) + page;
 }
 
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty())
-    return 0;
-  size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
-  return v[k];
-}
-
 double Mean(const std::vector<double>& v) {
   double sum = 0;
   for (double x : v)
@@ -414,7 +464,18 @@ void BridgeRoundTrip(benchmark::State& state) {
     state.counters["to_ui_median_us"] = Quantile(hop, 0.5);
     state.counters["ui_to_next_median_us"] = Quantile(rest, 0.5);
   }
-  std::vector<double> flood = bridge.Ask("flood " + std::to_string(kFlood));
+  // A flood lasts about half a second, some thirty ticks: a few of them
+  // give the timer's p99 a meaning.
+  std::vector<double> flood_rates, timer_gaps;
+  bool flood_intact = true;
+  for (int i = 0; i < kFloods; ++i) {
+    std::vector<double> f = bridge.Ask("flood " + std::to_string(kFlood));
+    flood_intact = flood_intact && f.size() >= 2 && f[1] == 1.0;
+    if (f.size() < 2)
+      continue;
+    flood_rates.push_back(f[0]);
+    timer_gaps.insert(timer_gaps.end(), f.begin() + 2, f.end());
+  }
   double raw_median = Quantile(raw_gaps, 0.5);
   double bridge_median = Quantile(bridge_gaps, 0.5);
   state.counters["raw_median_us"] = raw_median;
@@ -426,8 +487,11 @@ void BridgeRoundTrip(benchmark::State& state) {
   state.counters["calls_per_s"] = 1e6 / Mean(bridge_gaps);
   state.counters["raw_per_s"] = 1e6 / Mean(raw_gaps);
   state.counters["samples"] = static_cast<double>(bridge_gaps.size());
-  state.counters["flood_per_s"] = flood.size() == 2 ? flood[0] : 0;
-  state.counters["flood_intact"] = flood.size() == 2 ? flood[1] : 0;
+  state.counters["flood_per_s"] = Quantile(flood_rates, 0.5);
+  state.counters["flood_intact"] = flood_intact ? 1 : 0;
+  state.counters["flood_timer_p99_ms"] = Quantile(timer_gaps, 0.99);
+  state.counters["flood_timer_max_ms"] = Quantile(timer_gaps, 1.0);
+  state.counters["flood_timer_gaps"] = static_cast<double>(timer_gaps.size());
 }
 
 BENCHMARK(BridgeRoundTrip)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
