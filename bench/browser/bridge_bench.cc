@@ -12,14 +12,16 @@
 //   scripts/with-x.sh bare build/release/bench/browser/bridge_bench
 // Counters: median and p99 of each side, their ratio (the goal: at most 1.2)
 // over the whole run and as the median of the rounds' own ratios,
-// sequential calls per second, and 10,000 bridge calls in flight, six times
-// (rate, whether every answer came back once and in order, and the gaps
-// between the UI timer's 16 ms ticks meanwhile: p99 and worst). With
-// --breakdown the bridge's median cycle is split at the moment the native
-// function starts.
+// sequential calls per second, the CPU time the browser process spends per
+// trip on each side and the bridge's while idle after its calls, and 10,000
+// bridge calls in flight, six times (rate, whether every answer came back
+// once and in order, and the gaps between the UI timer's 16 ms ticks
+// meanwhile: p99 and worst). With --breakdown the bridge's median cycle is
+// split at the moment the native function starts.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/cef_js_bridge.h"
@@ -146,16 +149,19 @@ constexpr char kSequential[] = R"((function () {
   next();
 })())";
 
-// Runs `code` in the page and waits for a title starting with `prefix`. The
-// title is emptied first: a batch that ends with the title of the one before
-// would not be reported.
+// Runs `code` in the page and waits for a title starting with `prefix`. A
+// title of its own is set and seen first: a batch that ends with the title of
+// the one before would not be reported. Emptying the title in the same script
+// is not enough: while the runtime's thread is busy with a flood, the engine
+// reports neither the empty title nor the same one set again.
 std::string RunInPage(Client* client, const std::string& code, const std::string& prefix) {
-  client->Set([&] {
-    client->title.clear();
-    client->arrivals.clear();
-  });
+  static int batch = 0;
+  std::string mark = "batch " + std::to_string(++batch);
   client->browser->GetMainFrame()->ExecuteJavaScript(
-      cef_runtime::FromUtf8("document.title = ''; " + code), L"", 1);
+      cef_runtime::FromUtf8("document.title = '" + mark + "';"), L"", 1);
+  client->Wait([&] { return client->title == mark; });
+  client->Set([&] { client->arrivals.clear(); });
+  client->browser->GetMainFrame()->ExecuteJavaScript(cef_runtime::FromUtf8(code), L"", 1);
   client->Wait([&] { return client->title.rfind(prefix, 0) == 0; });
   std::lock_guard lock(client->mutex);
   return client->title;
@@ -204,6 +210,7 @@ void PrintLine(const std::vector<double>& values) {
 //                       (ms) between the UI timer's ticks meanwhile (the
 //                       flood's start and end count as ticks, so a timer
 //                       starved throughout shows as one gap);
+//   "cpu": the CPU time this process used so far (µs);
 //   "quit".
 int ChildMain(const std::string& kind, const std::string& url, const std::string& runtime_dir) {
   platform::InitializeBackend(platform::Backend::kX11);
@@ -233,19 +240,9 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
       },
       nullptr);
   // The framework's UI timer, ticking every 16 ms on the UI thread as an
-  // animation would; its ticks are kept while a flood runs.
-  nbase::SupportWeakCallback timer_owner;
-  std::atomic<bool> ticking{false};
-  std::vector<Clock::time_point> ticks;  // UI thread, read once a flood is over.
-  nbase::ThreadRegistry::PostTask(nbase::kUiThreadId, [&] {
-    ui::TimerManager::GetInstance()->ScheduleTimer(
-        timer_owner.AcquireWeakFlag(),
-        [&] {
-          if (ticking.load(std::memory_order_relaxed))
-            ticks.push_back(Clock::now());
-        },
-        ui::kFastTickMs, -1);
-  });
+  // animation would, while a flood runs. UI thread only.
+  std::shared_ptr<nbase::WeakFlag> timer_owner;
+  std::vector<Clock::time_point> ticks;
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("dskm_bridge_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -303,9 +300,11 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
       PrintLine(out);
     } else if (std::strcmp(command, "flood") == 0 && kind == "bridge") {
       client->timing = false;
-      nbase::ThreadRegistry::PostTask(nbase::kUiThreadId, [&] {
+      RunOnUi([&] {
         ticks.clear();
-        ticking = true;
+        timer_owner = std::make_shared<nbase::WeakFlag>();
+        ui::TimerManager::GetInstance()->ScheduleTimer(
+            timer_owner, [&] { ticks.push_back(Clock::now()); }, ui::kFastTickMs, -1);
       });
       auto t0 = Clock::now();
       std::string title =
@@ -315,7 +314,7 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
       client->timing = true;
       std::vector<Clock::time_point> seen;
       RunOnUi([&] {
-        ticking = false;
+        timer_owner.reset();
         seen = ticks;
       });
       seen.insert(seen.begin(), t0);
@@ -325,6 +324,11 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
       for (double gap : Gaps(seen))
         out.push_back(gap / 1000);
       PrintLine(out);
+    } else if (std::strcmp(command, "cpu") == 0) {
+      rusage usage;
+      getrusage(RUSAGE_SELF, &usage);
+      PrintLine({Micros(std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec))});
     } else {
       PrintLine({});
     }
@@ -412,6 +416,8 @@ std::string PageUrl(const char* page) {
   return "http://www.portal.localhost:" + std::to_string(portal->port()) + page;
 }
 
+double First(const std::vector<double>& v) { return v.empty() ? 0 : v[0]; }
+
 double Mean(const std::vector<double>& v) {
   double sum = 0;
   for (double x : v)
@@ -430,6 +436,7 @@ void BridgeRoundTrip(benchmark::State& state) {
   raw.Ask("trips " + std::to_string(kBatch));
   bridge.Ask("trips " + std::to_string(kBatch));
   std::vector<double> raw_gaps, bridge_gaps, round_ratios, hop, rest;
+  double raw_cpu = -First(raw.Ask("cpu")), bridge_cpu = -First(bridge.Ask("cpu"));
   for (auto _ : state) {
     auto t0 = Clock::now();
     for (int round = 0; round < kRounds; ++round) {
@@ -453,6 +460,13 @@ void BridgeRoundTrip(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
   }
+  raw_cpu += First(raw.Ask("cpu"));
+  bridge_cpu += First(bridge.Ask("cpu"));
+  // What the bridge's side costs once the calls stop: a thread left awake
+  // would show here.
+  double idle_cpu = -First(bridge.Ask("cpu"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  idle_cpu += First(bridge.Ask("cpu"));
   if (breakdown) {
     for (int round = 0; round < kRounds / 4; ++round) {
       std::vector<double> s = bridge.Ask("split " + std::to_string(kBatch));
@@ -486,6 +500,9 @@ void BridgeRoundTrip(benchmark::State& state) {
   state.counters["round_ratio_median"] = Quantile(round_ratios, 0.5);
   state.counters["calls_per_s"] = 1e6 / Mean(bridge_gaps);
   state.counters["raw_per_s"] = 1e6 / Mean(raw_gaps);
+  state.counters["cpu_us_per_call"] = bridge_cpu / static_cast<double>(kBatch * kRounds);
+  state.counters["raw_cpu_us_per_trip"] = raw_cpu / static_cast<double>(kBatch * kRounds);
+  state.counters["idle_cpu_ms_per_s"] = idle_cpu / 1000;
   state.counters["samples"] = static_cast<double>(bridge_gaps.size());
   state.counters["flood_per_s"] = Quantile(flood_rates, 0.5);
   state.counters["flood_intact"] = flood_intact ? 1 : 0;
