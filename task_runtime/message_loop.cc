@@ -145,14 +145,17 @@ void MessageLoop::TakeIncomingDelayed() {
     delayed.swap(incoming_delayed_);
     has_incoming_delayed_.store(false, std::memory_order_relaxed);
   }
-  for (QueuedTask& task : delayed) {
-    TimeTicks due = task.due_time;
-    int32_t order = static_cast<int32_t>(next_sequence_number_);
-    AddToDelayedQueue(std::move(task));
-    const QueuedTask& top = delayed_queue_.front();
-    if (top.due_time == due && top.order_number == order)
-      pump_->WakeAtTime(due);
-  }
+  for (QueuedTask& task : delayed)
+    TimeDelayedTask(std::move(task));
+}
+
+void MessageLoop::TimeDelayedTask(QueuedTask task) {
+  TimeTicks due = task.due_time;
+  int32_t order = static_cast<int32_t>(next_sequence_number_);
+  AddToDelayedQueue(std::move(task));
+  const QueuedTask& top = delayed_queue_.front();
+  if (top.due_time == due && top.order_number == order)
+    pump_->WakeAtTime(due);  // It became the first due.
 }
 
 void MessageLoop::RefillWorkQueue() {
@@ -231,12 +234,7 @@ bool MessageLoop::RunImmediateWork() {
       return false;
     QueuedTask task = std::move(work_queue_[work_head_++]);
     if (task.due_time != 0) {
-      TimeTicks due = task.due_time;
-      int32_t order = static_cast<int32_t>(next_sequence_number_);
-      AddToDelayedQueue(std::move(task));
-      const QueuedTask& top = delayed_queue_.front();
-      if (top.due_time == due && top.order_number == order)
-        pump_->WakeAtTime(due);
+      TimeDelayedTask(std::move(task));
       continue;
     }
     if (task.nestable || IsOutermostRun()) {

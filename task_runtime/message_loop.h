@@ -22,8 +22,8 @@
 #ifndef TASK_RUNTIME_MESSAGE_LOOP_H_
 #define TASK_RUNTIME_MESSAGE_LOOP_H_
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -158,6 +158,9 @@ class MessageLoop : public MessagePump::Delegate {
   void TakeIncomingDelayed();
   bool IsOutermostRun() const;
   void AddToDelayedQueue(QueuedTask task);
+  // Adds `task` to the delayed queue and has the pump wake for it if it is
+  // now the first due.
+  void TimeDelayedTask(QueuedTask task);
   void ExecuteTask(QueuedTask& task);
   // Destroys every queued task without running it; true when the delayed
   // queue had any.
