@@ -16,8 +16,9 @@
 // trip on each side and the bridge's while idle after its calls, and 10,000
 // bridge calls in flight, six times (rate, whether every answer came back
 // once and in order, and the gaps between the UI timer's 16 ms ticks
-// meanwhile: p99 and worst). With --breakdown the bridge's median cycle is
-// split at the moment the native function starts.
+// meanwhile, and between a task timer's: p99 and worst). With --breakdown
+// the bridge's median cycle is split at the moment the native function
+// starts.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -206,10 +207,12 @@ void PrintLine(const std::vector<double>& values) {
 //   "split N" (bridge): N calls; for each, arrival -> native function start
 //                       and native function start -> next arrival (µs);
 //   "flood N" (bridge): N calls in flight; calls per second, 1 if every
-//                       answer came back once and in order, then the gaps
-//                       (ms) between the UI timer's ticks meanwhile (the
-//                       flood's start and end count as ticks, so a timer
-//                       starved throughout shows as one gap);
+//                       answer came back once and in order, the count K of
+//                       the UI timer's gaps, then the gaps (ms) between its
+//                       ticks meanwhile and after them those of a task timer
+//                       re-posting itself every 16 ms (the flood's start and
+//                       end count as ticks, so a timer starved throughout
+//                       shows as one gap);
 //   "cpu": the CPU time this process used so far (µs);
 //   "quit".
 int ChildMain(const std::string& kind, const std::string& url, const std::string& runtime_dir) {
@@ -243,6 +246,17 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
   // animation would, while a flood runs. UI thread only.
   std::shared_ptr<nbase::WeakFlag> timer_owner;
   std::vector<Clock::time_point> ticks;
+  // The same beat from a delayed task that re-posts itself, as the task
+  // runtime's own timers do. UI thread only.
+  std::vector<Clock::time_point> task_ticks;
+  bool task_timer_on = false;
+  std::function<void()> task_tick = [&] {
+    if (!task_timer_on)
+      return;
+    task_ticks.push_back(Clock::now());
+    nbase::ThreadRegistry::PostDelayedTask(nbase::kUiThreadId, task_tick,
+                                           nbase::DelayFromMilliseconds(ui::kFastTickMs));
+  };
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("dskm_bridge_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -305,6 +319,10 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
         timer_owner = std::make_shared<nbase::WeakFlag>();
         ui::TimerManager::GetInstance()->ScheduleTimer(
             timer_owner, [&] { ticks.push_back(Clock::now()); }, ui::kFastTickMs, -1);
+        task_ticks.clear();
+        task_timer_on = true;
+        nbase::ThreadRegistry::PostDelayedTask(nbase::kUiThreadId, task_tick,
+                                               nbase::DelayFromMilliseconds(ui::kFastTickMs));
       });
       auto t0 = Clock::now();
       std::string title =
@@ -312,16 +330,23 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
       auto t1 = Clock::now();
       double seconds = std::chrono::duration<double>(t1 - t0).count();
       client->timing = true;
-      std::vector<Clock::time_point> seen;
+      std::vector<Clock::time_point> seen, task_seen;
       RunOnUi([&] {
         timer_owner.reset();
         seen = ticks;
+        task_timer_on = false;
+        task_seen = task_ticks;
       });
-      seen.insert(seen.begin(), t0);
-      seen.push_back(t1);
+      for (auto* t : {&seen, &task_seen}) {
+        t->insert(t->begin(), t0);
+        t->push_back(t1);
+      }
       std::vector<double> out{n / seconds,
-                              title == "flood " + std::to_string(n) + " bad 0" ? 1.0 : 0.0};
+                              title == "flood " + std::to_string(n) + " bad 0" ? 1.0 : 0.0,
+                              static_cast<double>(seen.size() - 1)};
       for (double gap : Gaps(seen))
+        out.push_back(gap / 1000);
+      for (double gap : Gaps(task_seen))
         out.push_back(gap / 1000);
       PrintLine(out);
     } else if (std::strcmp(command, "cpu") == 0) {
@@ -480,15 +505,17 @@ void BridgeRoundTrip(benchmark::State& state) {
   }
   // A flood lasts about half a second, some thirty ticks: a few of them
   // give the timer's p99 a meaning.
-  std::vector<double> flood_rates, timer_gaps;
+  std::vector<double> flood_rates, timer_gaps, task_timer_gaps;
   bool flood_intact = true;
   for (int i = 0; i < kFloods; ++i) {
     std::vector<double> f = bridge.Ask("flood " + std::to_string(kFlood));
-    flood_intact = flood_intact && f.size() >= 2 && f[1] == 1.0;
-    if (f.size() < 2)
+    size_t k = f.size() >= 3 ? static_cast<size_t>(f[2]) : 0;
+    flood_intact = flood_intact && f.size() >= 3 + k && f[1] == 1.0;
+    if (f.size() < 3 + k)
       continue;
     flood_rates.push_back(f[0]);
-    timer_gaps.insert(timer_gaps.end(), f.begin() + 2, f.end());
+    timer_gaps.insert(timer_gaps.end(), f.begin() + 3, f.begin() + 3 + static_cast<long>(k));
+    task_timer_gaps.insert(task_timer_gaps.end(), f.begin() + 3 + static_cast<long>(k), f.end());
   }
   double raw_median = Quantile(raw_gaps, 0.5);
   double bridge_median = Quantile(bridge_gaps, 0.5);
@@ -509,6 +536,8 @@ void BridgeRoundTrip(benchmark::State& state) {
   state.counters["flood_timer_p99_ms"] = Quantile(timer_gaps, 0.99);
   state.counters["flood_timer_max_ms"] = Quantile(timer_gaps, 1.0);
   state.counters["flood_timer_gaps"] = static_cast<double>(timer_gaps.size());
+  state.counters["flood_task_timer_p99_ms"] = Quantile(task_timer_gaps, 0.99);
+  state.counters["flood_task_timer_max_ms"] = Quantile(task_timer_gaps, 1.0);
 }
 
 BENCHMARK(BridgeRoundTrip)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
