@@ -29,8 +29,10 @@ void SendAnswer(CefRefPtr<CefBrowser> browser, int js_callback_id, bool has_erro
 }
 
 // How long the runtime's thread waits awake for a native function's answer.
-// Measured: a quick function's answer is in after 7 µs on average.
-constexpr int64_t kAnswerAwakeUs = 150;
+// A quick function's answer is in after 4-7 µs when the UI thread gets a CPU
+// at once; a longer wait mostly means it did not, and a spinning thread would
+// only keep the CPU from it.
+constexpr int64_t kAnswerAwakeUs = 30;
 
 }  // namespace
 
