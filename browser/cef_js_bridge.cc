@@ -1,6 +1,7 @@
 // The browser-process half of the bridge.
 #include "browser/cef_js_bridge.h"
 
+#include "browser/runtime/cef_app.h"
 #include "browser/runtime/runtime_strings.h"
 #include "task_runtime/thread_registry.h"
 
@@ -26,6 +27,12 @@ void SendAnswer(CefRefPtr<CefBrowser> browser, int js_callback_id, bool has_erro
   args->SetString(2, result);
   SendToPage(browser, message);
 }
+
+// How long the runtime's thread waits awake for a native function's answer.
+// A quick function's answer is in after 4-7 µs when the UI thread gets a CPU
+// at once; a longer wait mostly means it did not, and a spinning thread would
+// only keep the CPU from it.
+constexpr int64_t kAnswerAwakeUs = 30;
 
 }  // namespace
 
@@ -55,7 +62,7 @@ bool CefJSBridge::RunNativeFunction(const CefString& function_name, const CefStr
     return false;
   }
   std::string utf8_params = cef_runtime::ToUtf8(params);
-  nbase::ThreadRegistry::PostTask(
+  bool posted = nbase::ThreadRegistry::PostTask(
       nbase::kUiThreadId, [function = std::move(function), utf8_params = std::move(utf8_params),
                            js_callback_id, browser]() {
         // A message of its own for every answer: a function that answers
@@ -65,6 +72,10 @@ bool CefJSBridge::RunNativeFunction(const CefString& function_name, const CefStr
           SendAnswer(browser, js_callback_id, has_error, cef_runtime::FromUtf8(result));
         });
       });
+  // Most native functions answer within microseconds of their start; the
+  // answer then finds the runtime's thread still awake.
+  if (posted)
+    cef_stay_awake_for_answer(kAnswerAwakeUs);
   return true;
 }
 

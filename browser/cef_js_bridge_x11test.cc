@@ -2,7 +2,11 @@
 // library's script object, and native functions on a UI thread.
 #include "browser/cef_js_bridge.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -376,8 +380,49 @@ TEST_F(CefJSBridgeTest, ARemovedFrameLeavesNothingBehind) {
   EXPECT_NE(client_->title(), "late answer");
 }
 
-TEST_F(CefJSBridgeTest, TenThousandCallsInFlightAnsweredInOrder) {
+// The UI thread's own timers keep their beat while the flood's calls queue
+// up there: a thread that drained every call before a timer's turn would
+// leave one gap as long as the flood.
+TEST_F(CefJSBridgeTest, TenThousandCallsInFlightAnsweredInOrderWhileATimerTicks) {
+  using Clock = std::chrono::steady_clock;
+  struct Ticks {
+    std::mutex mutex;
+    std::vector<Clock::time_point> times;
+    bool stop = false;
+  };
+  auto ticks = std::make_shared<Ticks>();
+  auto tick = std::make_shared<std::function<void()>>();
+  *tick = [ticks, weak = std::weak_ptr<std::function<void()>>(tick)] {
+    std::lock_guard lock(ticks->mutex);
+    if (ticks->stop)
+      return;
+    ticks->times.push_back(Clock::now());
+    if (auto again = weak.lock())
+      nbase::ThreadRegistry::PostDelayedTask(nbase::kUiThreadId, [again] { (*again)(); },
+                                             nbase::DelayFromMilliseconds(16));
+  };
+  ASSERT_TRUE(ui_.Run([&] { (*tick)(); }));
+  Clock::time_point start = Clock::now();
   EXPECT_EQ(RunForTitle("flood('Echo', 10000)", "flood ", 60000), "flood 10000 bad 0");
+  Clock::time_point end = Clock::now();
+  std::vector<Clock::time_point> times;
+  {
+    std::lock_guard lock(ticks->mutex);
+    ticks->stop = true;
+    times = ticks->times;
+  }
+  times.push_back(end);
+  Clock::duration worst{};
+  for (size_t i = 1; i < times.size(); ++i) {
+    if (times[i] > start)
+      worst = std::max(worst, times[i] - std::max(times[i - 1], start));
+  }
+  RecordProperty("flood_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count()));
+  RecordProperty("worst_timer_gap_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count()));
+  // Loose for a loaded machine; the benchmark carries the figure.
+  EXPECT_LT(worst, std::chrono::milliseconds(250));
 }
 
 }  // namespace

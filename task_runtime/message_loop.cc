@@ -79,6 +79,10 @@ void MessageLoop::Shutdown() {
     std::lock_guard<SpinLock> lock(incoming_lock_);
     closed_ = true;
     leftovers.swap(incoming_queue_);
+    for (QueuedTask& task : incoming_delayed_)
+      leftovers.push_back(std::move(task));
+    incoming_delayed_.clear();
+    has_incoming_delayed_.store(false, std::memory_order_relaxed);
   }
   leftovers.clear();
   DiscardQueuedTasks();
@@ -120,8 +124,11 @@ void MessageLoop::EnqueueIncoming(QueuedTask&& task) {
     std::lock_guard<SpinLock> lock(incoming_lock_);
     if (closed_)
       return;  // The caller's task dies outside the lock.
-    bool was_empty = incoming_queue_.empty();
-    incoming_queue_.push_back(std::move(task));
+    std::vector<QueuedTask>& queue = task.due_time != 0 ? incoming_delayed_ : incoming_queue_;
+    bool was_empty = queue.empty();
+    queue.push_back(std::move(task));
+    if (&queue == &incoming_delayed_)
+      has_incoming_delayed_.store(true, std::memory_order_release);
     if (!was_empty)
       return;  // The pump was already woken for this batch.
     pump = pump_;
@@ -129,7 +136,30 @@ void MessageLoop::EnqueueIncoming(QueuedTask&& task) {
   pump->WakeForWork();
 }
 
+void MessageLoop::TakeIncomingDelayed() {
+  if (!has_incoming_delayed_.load(std::memory_order_acquire))
+    return;
+  std::vector<QueuedTask> delayed;
+  {
+    std::lock_guard<SpinLock> lock(incoming_lock_);
+    delayed.swap(incoming_delayed_);
+    has_incoming_delayed_.store(false, std::memory_order_relaxed);
+  }
+  for (QueuedTask& task : delayed)
+    TimeDelayedTask(std::move(task));
+}
+
+void MessageLoop::TimeDelayedTask(QueuedTask task) {
+  TimeTicks due = task.due_time;
+  int32_t order = static_cast<int32_t>(next_sequence_number_);
+  AddToDelayedQueue(std::move(task));
+  const QueuedTask& top = delayed_queue_.front();
+  if (top.due_time == due && top.order_number == order)
+    pump_->WakeAtTime(due);  // It became the first due.
+}
+
 void MessageLoop::RefillWorkQueue() {
+  TakeIncomingDelayed();
   if (work_head_ < work_queue_.size())
     return;
   work_queue_.clear();
@@ -204,12 +234,7 @@ bool MessageLoop::RunImmediateWork() {
       return false;
     QueuedTask task = std::move(work_queue_[work_head_++]);
     if (task.due_time != 0) {
-      TimeTicks due = task.due_time;
-      int32_t order = static_cast<int32_t>(next_sequence_number_);
-      AddToDelayedQueue(std::move(task));
-      const QueuedTask& top = delayed_queue_.front();
-      if (top.due_time == due && top.order_number == order)
-        pump_->WakeAtTime(due);
+      TimeDelayedTask(std::move(task));
       continue;
     }
     if (task.nestable || IsOutermostRun()) {

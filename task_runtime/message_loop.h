@@ -22,6 +22,7 @@
 #ifndef TASK_RUNTIME_MESSAGE_LOOP_H_
 #define TASK_RUNTIME_MESSAGE_LOOP_H_
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -153,8 +154,13 @@ class MessageLoop : public MessagePump::Delegate {
   void PostInternal(Closure task, TimeDelta delay, bool delayed,
                     bool nestable);
   void RefillWorkQueue();
+  // Moves delayed tasks posted since the last look into the delayed queue.
+  void TakeIncomingDelayed();
   bool IsOutermostRun() const;
   void AddToDelayedQueue(QueuedTask task);
+  // Adds `task` to the delayed queue and has the pump wake for it if it is
+  // now the first due.
+  void TimeDelayedTask(QueuedTask task);
   void ExecuteTask(QueuedTask& task);
   // Destroys every queued task without running it; true when the delayed
   // queue had any.
@@ -169,6 +175,11 @@ class MessageLoop : public MessagePump::Delegate {
   // alignment keeps the loop thread's own fields off its line.
   alignas(kCacheLineSize) SpinLock incoming_lock_;
   std::vector<QueuedTask> incoming_queue_;  // guarded by incoming_lock_
+  // Delayed tasks wait apart: behind a long run of immediate tasks they would
+  // not even be timed until that run is done, and a repeating timer would
+  // stall for as long.
+  std::vector<QueuedTask> incoming_delayed_;  // guarded by incoming_lock_
+  std::atomic<bool> has_incoming_delayed_{false};
   bool closed_ = false;                     // guarded by incoming_lock_
 
   // FIFO: consumed from work_head_; empty once work_head_ reaches the end.

@@ -95,6 +95,27 @@ TEST(MessageLoopTest, DelayedTasksByDueTimeThenByArrival) {
   EXPECT_EQ(0, next);
 }
 
+// A timer that re-posts itself while a long run of immediate tasks waits
+// must be timed at once, not once the run is done, so that it can come
+// between them.
+TEST(MessageLoopTest, DelayedTasksPostedBehindALongRunAreTimedAtOnce) {
+  ManualLoop loop;
+  const TimeTicks due = NowTicks() - 1000;  // already due
+  std::string log;
+  for (int i = 0; i < 3; ++i)
+    loop.PostTask([&] { log += "i"; });
+  ASSERT_TRUE(loop.RunImmediateWork());  // the run is under way
+  loop.Enqueue(due, [&] { log += "T"; });
+  loop.PostTask([&] { log += "j"; });
+  EXPECT_TRUE(loop.RunImmediateWork());
+  EXPECT_EQ((std::vector<TimeTicks>{due}), loop.recording_pump()->wake_times);
+  TimeTicks next = 0;
+  EXPECT_TRUE(loop.RunDueDelayedWork(&next));
+  while (loop.RunImmediateWork()) {
+  }
+  EXPECT_EQ("iiTij", log);
+}
+
 TEST(MessageLoopTest, FutureDelayedTaskReportsItsDueTime) {
   ManualLoop loop;
   bool ran = false;

@@ -12,12 +12,17 @@
 //   scripts/with-x.sh bare build/release/bench/browser/bridge_bench
 // Counters: median and p99 of each side, their ratio (the goal: at most 1.2)
 // over the whole run and as the median of the rounds' own ratios,
-// sequential calls per second, and 10,000 bridge calls in flight (rate, and
-// whether every answer came back once and in order). With --breakdown the
-// bridge's median cycle is split at the moment the native function starts.
+// sequential calls per second, the CPU time the browser process spends per
+// trip on each side and the bridge's while idle after its calls, and 10,000
+// bridge calls in flight, six times (rate, whether every answer came back
+// once and in order, and the gaps between the UI timer's 16 ms ticks
+// meanwhile, and between a task timer's: p99 and worst). With --breakdown
+// the bridge's median cycle is split at the moment the native function
+// starts.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,18 +33,23 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/cef_js_bridge.h"
 #include "browser/runtime/cef_app.h"
 #include "browser/runtime/runtime_strings.h"
+#include "controls/timer_manager.h"
 #include "platform/backend.h"
 #include "platform/window.h"
 #include "task_runtime/framework_thread.h"
 #include "task_runtime/thread_registry.h"
+#include "task_runtime/weak_callback.h"
 #include "tools/demo_portal/demo_portal.h"
 
 extern char** environ;
@@ -50,6 +60,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBatch = 250;
 constexpr int kRounds = 40;  // 10,000 trips a side.
 constexpr int kFlood = 10000;
+constexpr int kFloods = 6;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -139,16 +150,19 @@ constexpr char kSequential[] = R"((function () {
   next();
 })())";
 
-// Runs `code` in the page and waits for a title starting with `prefix`. The
-// title is emptied first: a batch that ends with the title of the one before
-// would not be reported.
+// Runs `code` in the page and waits for a title starting with `prefix`. A
+// title of its own is set and seen first: a batch that ends with the title of
+// the one before would not be reported. Emptying the title in the same script
+// is not enough: while the runtime's thread is busy with a flood, the engine
+// reports neither the empty title nor the same one set again.
 std::string RunInPage(Client* client, const std::string& code, const std::string& prefix) {
-  client->Set([&] {
-    client->title.clear();
-    client->arrivals.clear();
-  });
+  static int batch = 0;
+  std::string mark = "batch " + std::to_string(++batch);
   client->browser->GetMainFrame()->ExecuteJavaScript(
-      cef_runtime::FromUtf8("document.title = ''; " + code), L"", 1);
+      cef_runtime::FromUtf8("document.title = '" + mark + "';"), L"", 1);
+  client->Wait([&] { return client->title == mark; });
+  client->Set([&] { client->arrivals.clear(); });
+  client->browser->GetMainFrame()->ExecuteJavaScript(cef_runtime::FromUtf8(code), L"", 1);
   client->Wait([&] { return client->title.rfind(prefix, 0) == 0; });
   std::lock_guard lock(client->mutex);
   return client->title;
@@ -160,6 +174,24 @@ std::vector<double> Gaps(const std::vector<Clock::time_point>& t) {
   for (size_t i = 1; i < t.size(); ++i)
     gaps.push_back(Micros(t[i] - t[i - 1]));
   return gaps;
+}
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty())
+    return 0;
+  size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+  return v[k];
+}
+
+// Runs `task` on the UI thread and waits for it.
+void RunOnUi(std::function<void()> task) {
+  std::promise<void> done;
+  nbase::ThreadRegistry::PostTask(nbase::kUiThreadId, [&] {
+    task();
+    done.set_value();
+  });
+  done.get_future().wait();
 }
 
 void PrintLine(const std::vector<double>& values) {
@@ -174,8 +206,14 @@ void PrintLine(const std::vector<double>& values) {
 //   "trips N": N sequential round trips; the gaps between arrivals (µs);
 //   "split N" (bridge): N calls; for each, arrival -> native function start
 //                       and native function start -> next arrival (µs);
-//   "flood N" (bridge): N calls in flight; calls per second and 1 if every
-//                       answer came back once and in order;
+//   "flood N" (bridge): N calls in flight; calls per second, 1 if every
+//                       answer came back once and in order, the count K of
+//                       the UI timer's gaps, then the gaps (ms) between its
+//                       ticks meanwhile and after them those of a task timer
+//                       re-posting itself every 16 ms (the flood's start and
+//                       end count as ticks, so a timer starved throughout
+//                       shows as one gap);
+//   "cpu": the CPU time this process used so far (µs);
 //   "quit".
 int ChildMain(const std::string& kind, const std::string& url, const std::string& runtime_dir) {
   platform::InitializeBackend(platform::Backend::kX11);
@@ -204,6 +242,21 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
         reply(false, p);
       },
       nullptr);
+  // The framework's UI timer, ticking every 16 ms on the UI thread as an
+  // animation would, while a flood runs. UI thread only.
+  std::shared_ptr<nbase::WeakFlag> timer_owner;
+  std::vector<Clock::time_point> ticks;
+  // The same beat from a delayed task that re-posts itself, as the task
+  // runtime's own timers do. UI thread only.
+  std::vector<Clock::time_point> task_ticks;
+  bool task_timer_on = false;
+  std::function<void()> task_tick = [&] {
+    if (!task_timer_on)
+      return;
+    task_ticks.push_back(Clock::now());
+    nbase::ThreadRegistry::PostDelayedTask(nbase::kUiThreadId, task_tick,
+                                           nbase::DelayFromMilliseconds(ui::kFastTickMs));
+  };
   std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("dskm_bridge_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -261,12 +314,46 @@ int ChildMain(const std::string& kind, const std::string& url, const std::string
       PrintLine(out);
     } else if (std::strcmp(command, "flood") == 0 && kind == "bridge") {
       client->timing = false;
+      RunOnUi([&] {
+        ticks.clear();
+        timer_owner = std::make_shared<nbase::WeakFlag>();
+        ui::TimerManager::GetInstance()->ScheduleTimer(
+            timer_owner, [&] { ticks.push_back(Clock::now()); }, ui::kFastTickMs, -1);
+        task_ticks.clear();
+        task_timer_on = true;
+        nbase::ThreadRegistry::PostDelayedTask(nbase::kUiThreadId, task_tick,
+                                               nbase::DelayFromMilliseconds(ui::kFastTickMs));
+      });
       auto t0 = Clock::now();
       std::string title =
           RunInPage(client.get(), "flood('Echo', " + std::to_string(n) + ")", "flood ");
-      double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      auto t1 = Clock::now();
+      double seconds = std::chrono::duration<double>(t1 - t0).count();
       client->timing = true;
-      PrintLine({n / seconds, title == "flood " + std::to_string(n) + " bad 0" ? 1.0 : 0.0});
+      std::vector<Clock::time_point> seen, task_seen;
+      RunOnUi([&] {
+        timer_owner.reset();
+        seen = ticks;
+        task_timer_on = false;
+        task_seen = task_ticks;
+      });
+      for (auto* t : {&seen, &task_seen}) {
+        t->insert(t->begin(), t0);
+        t->push_back(t1);
+      }
+      std::vector<double> out{n / seconds,
+                              title == "flood " + std::to_string(n) + " bad 0" ? 1.0 : 0.0,
+                              static_cast<double>(seen.size() - 1)};
+      for (double gap : Gaps(seen))
+        out.push_back(gap / 1000);
+      for (double gap : Gaps(task_seen))
+        out.push_back(gap / 1000);
+      PrintLine(out);
+    } else if (std::strcmp(command, "cpu") == 0) {
+      rusage usage;
+      getrusage(RUSAGE_SELF, &usage);
+      PrintLine({Micros(std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec))});
     } else {
       PrintLine({});
     }
@@ -354,13 +441,7 @@ std::string PageUrl(const char* page) {
   return "http://www.portal.localhost:" + std::to_string(portal->port()) + page;
 }
 
-double Quantile(std::vector<double> v, double q) {
-  if (v.empty())
-    return 0;
-  size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
-  return v[k];
-}
+double First(const std::vector<double>& v) { return v.empty() ? 0 : v[0]; }
 
 double Mean(const std::vector<double>& v) {
   double sum = 0;
@@ -380,6 +461,7 @@ void BridgeRoundTrip(benchmark::State& state) {
   raw.Ask("trips " + std::to_string(kBatch));
   bridge.Ask("trips " + std::to_string(kBatch));
   std::vector<double> raw_gaps, bridge_gaps, round_ratios, hop, rest;
+  double raw_cpu = -First(raw.Ask("cpu")), bridge_cpu = -First(bridge.Ask("cpu"));
   for (auto _ : state) {
     auto t0 = Clock::now();
     for (int round = 0; round < kRounds; ++round) {
@@ -403,6 +485,13 @@ void BridgeRoundTrip(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
   }
+  raw_cpu += First(raw.Ask("cpu"));
+  bridge_cpu += First(bridge.Ask("cpu"));
+  // What the bridge's side costs once the calls stop: a thread left awake
+  // would show here.
+  double idle_cpu = -First(bridge.Ask("cpu"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  idle_cpu += First(bridge.Ask("cpu"));
   if (breakdown) {
     for (int round = 0; round < kRounds / 4; ++round) {
       std::vector<double> s = bridge.Ask("split " + std::to_string(kBatch));
@@ -414,7 +503,20 @@ void BridgeRoundTrip(benchmark::State& state) {
     state.counters["to_ui_median_us"] = Quantile(hop, 0.5);
     state.counters["ui_to_next_median_us"] = Quantile(rest, 0.5);
   }
-  std::vector<double> flood = bridge.Ask("flood " + std::to_string(kFlood));
+  // A flood lasts about half a second, some thirty ticks: a few of them
+  // give the timer's p99 a meaning.
+  std::vector<double> flood_rates, timer_gaps, task_timer_gaps;
+  bool flood_intact = true;
+  for (int i = 0; i < kFloods; ++i) {
+    std::vector<double> f = bridge.Ask("flood " + std::to_string(kFlood));
+    size_t k = f.size() >= 3 ? static_cast<size_t>(f[2]) : 0;
+    flood_intact = flood_intact && f.size() >= 3 + k && f[1] == 1.0;
+    if (f.size() < 3 + k)
+      continue;
+    flood_rates.push_back(f[0]);
+    timer_gaps.insert(timer_gaps.end(), f.begin() + 3, f.begin() + 3 + static_cast<long>(k));
+    task_timer_gaps.insert(task_timer_gaps.end(), f.begin() + 3 + static_cast<long>(k), f.end());
+  }
   double raw_median = Quantile(raw_gaps, 0.5);
   double bridge_median = Quantile(bridge_gaps, 0.5);
   state.counters["raw_median_us"] = raw_median;
@@ -425,9 +527,17 @@ void BridgeRoundTrip(benchmark::State& state) {
   state.counters["round_ratio_median"] = Quantile(round_ratios, 0.5);
   state.counters["calls_per_s"] = 1e6 / Mean(bridge_gaps);
   state.counters["raw_per_s"] = 1e6 / Mean(raw_gaps);
+  state.counters["cpu_us_per_call"] = bridge_cpu / static_cast<double>(kBatch * kRounds);
+  state.counters["raw_cpu_us_per_trip"] = raw_cpu / static_cast<double>(kBatch * kRounds);
+  state.counters["idle_cpu_ms_per_s"] = idle_cpu / 1000;
   state.counters["samples"] = static_cast<double>(bridge_gaps.size());
-  state.counters["flood_per_s"] = flood.size() == 2 ? flood[0] : 0;
-  state.counters["flood_intact"] = flood.size() == 2 ? flood[1] : 0;
+  state.counters["flood_per_s"] = Quantile(flood_rates, 0.5);
+  state.counters["flood_intact"] = flood_intact ? 1 : 0;
+  state.counters["flood_timer_p99_ms"] = Quantile(timer_gaps, 0.99);
+  state.counters["flood_timer_max_ms"] = Quantile(timer_gaps, 1.0);
+  state.counters["flood_timer_gaps"] = static_cast<double>(timer_gaps.size());
+  state.counters["flood_task_timer_p99_ms"] = Quantile(task_timer_gaps, 0.99);
+  state.counters["flood_task_timer_max_ms"] = Quantile(task_timer_gaps, 1.0);
 }
 
 BENCHMARK(BridgeRoundTrip)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
