@@ -51,6 +51,9 @@ class X11Backend : public internal::NativeBackend {
   void Focus(internal::Window* w) override;
   bool Present(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
                const RECT& dirty, uint8_t alpha) override;
+  uint8_t* AllocateSurfaceMemory(internal::Window* w, int width, int height) override;
+  void FreeSurfaceMemory(uint8_t* pixels) override;
+  void BeginPaint(internal::Window* w) override;
   void GrabPointer(internal::Window* w) override;
   void ApplyCursor(int shape) override;
   std::vector<internal::Monitor> Monitors() override;
@@ -131,9 +134,16 @@ class X11Backend : public internal::NativeBackend {
   void ApplyInputShape(internal::Window* w);
   // Gives the window's image back to the spares, or frees it.
   void ReleaseShm(X11Window* x);
+  void FreeTransferImage(X11Window* x);
+  void ToSpares(std::unique_ptr<ShmImage> shm);
+  // The smallest spare of at least `bytes`; null for none.
+  std::unique_ptr<ShmImage> TakeSpare(size_t bytes);
   void FreeShm(std::unique_ptr<ShmImage> shm);
   XImage* ShmImageFor(X11Window* x, int width, int height);
+  bool FitImage(ShmImage* shm, X11Window* x, int width, int height);
   std::unique_ptr<ShmImage> AttachShm(X11Window* x, int width, int height);
+  // AttachShm, unless the server refused this window lately.
+  std::unique_ptr<ShmImage> AttachShmFor(X11Window* x, int width, int height);
   // Waits until the server has read `shm` (its completion, or a round trip).
   void AwaitShm(ShmImage* shm);
   // A put's completion; true when the event was one.
@@ -170,13 +180,15 @@ class X11Backend : public internal::NativeBackend {
   OwnedIM xim_;
   bool shm_ = false;
   int shm_event_base_ = -1;
-  // Images of windows gone, kept for the next ones: a toast burst then
-  // attaches no segment per window.
-  static constexpr size_t kShmSpares = 2;
+  // A segment of a window gone, kept for the next one: a toast burst then
+  // attaches no segment per window. One only: it is memory nobody draws in.
+  static constexpr size_t kShmSpares = 1;
   static constexpr size_t kShmSpareMaxBytes = 8u << 20;
-  std::mutex shm_mutex_;  // Guards the two below.
+  std::mutex shm_mutex_;  // Guards the three below.
   std::vector<std::unique_ptr<ShmImage>> shm_spares_;
   std::map<ShmSeg, ShmImage*> shm_attached_;
+  // Surface memory handed out, by its address.
+  std::map<const uint8_t*, std::unique_ptr<ShmImage>> surfaces_;
   bool ime_callbacks_ = false;  // The input method reports composing.
   Atom compositor_selection_ = 0;
   bool compositor_ = false;

@@ -56,8 +56,10 @@ struct BitmapRecord {
   bool opaque_value_ = false;
 };
 
-// Makes a record of a new zeroed surface; null on a bad size or failure.
-BitmapRecord* NewBitmapRecord(int width, int height);
+// Makes a record of a new zeroed surface; null on a bad size or failure. With
+// `present_to`, the pixels are in the port's surface memory for that window
+// where it has such memory.
+BitmapRecord* NewBitmapRecord(int width, int height, platform::HWND present_to = nullptr);
 
 // The drawing state of a render context, kept the way a Win32 device context
 // keeps its own: origin, clips and saved states belong to the record and
