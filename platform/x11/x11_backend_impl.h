@@ -76,6 +76,7 @@ class X11Backend : public internal::NativeBackend {
   // Tests.
   std::atomic<bool> use_shm{true};
   std::atomic<int> shm_presents{0};
+  std::atomic<int> surface_presents{0};
   std::atomic<bool> fail_next_attach_check{false};
 
  private:
@@ -132,12 +133,14 @@ class X11Backend : public internal::NativeBackend {
 
   // x11_present.cc
   void ApplyInputShape(internal::Window* w);
-  // Gives the window's image back to the spares, or frees it.
+  // Frees the window's transfer image.
   void ReleaseShm(X11Window* x);
-  void FreeTransferImage(X11Window* x);
-  void ToSpares(std::unique_ptr<ShmImage> shm);
-  // The smallest spare of at least `bytes`; null for none.
+  // Keeps a surface's segment for the next surface, for a while.
+  void KeepSpare(std::unique_ptr<ShmImage> shm);
+  // The spare when it holds `bytes`; otherwise null, and the spare is freed.
   std::unique_ptr<ShmImage> TakeSpare(size_t bytes);
+  // The backend in use, when it is this one.
+  static X11Backend* Current();
   void FreeShm(std::unique_ptr<ShmImage> shm);
   XImage* ShmImageFor(X11Window* x, int width, int height);
   bool FitImage(ShmImage* shm, X11Window* x, int width, int height);
@@ -180,12 +183,9 @@ class X11Backend : public internal::NativeBackend {
   OwnedIM xim_;
   bool shm_ = false;
   int shm_event_base_ = -1;
-  // A segment of a window gone, kept for the next one: a toast burst then
-  // attaches no segment per window. One only: it is memory nobody draws in.
-  static constexpr size_t kShmSpares = 1;
-  static constexpr size_t kShmSpareMaxBytes = 8u << 20;
   std::mutex shm_mutex_;  // Guards the three below.
-  std::vector<std::unique_ptr<ShmImage>> shm_spares_;
+  std::unique_ptr<ShmImage> shm_spare_;
+  UINT_PTR spare_timer_ = 0;
   std::map<ShmSeg, ShmImage*> shm_attached_;
   // Surface memory handed out, by its address.
   std::map<const uint8_t*, std::unique_ptr<ShmImage>> surfaces_;

@@ -213,8 +213,9 @@ bool X11Backend::Present(Window* w, const uint8_t* bgra, int width, int height, 
                  dirty.top, dw, dh, True);
     x->put_from = own->segment.shmseg;
     ++shm_presents;
+    ++surface_presents;
     // A fade's transfer image has done its work: handed back, not kept.
-    FreeTransferImage(x);
+    ReleaseShm(x);
   } else if (scale && alpha == 0) {
     // Fully faded out: nothing to transfer.
     XSetForeground(display_, gc, 0);

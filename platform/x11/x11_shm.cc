@@ -2,11 +2,13 @@
 // where it can (surface memory): the server reads the program's own pixels,
 // and nothing is copied. A segment is also the transfer image of presents
 // that need a copy. Attaching one costs a round trip (a refusal must be caught
-// before the segment is used), so the segment of a window gone is kept as a
-// spare for the next one. A put's completion comes back as an event; the
-// program waits for the server only when it would write over a segment whose
-// put the server has not read yet.
+// before the segment is used), so the segment of a surface gone is kept a
+// short while for the next one, no longer: memory nobody draws in would stay
+// with the program. A transfer image goes with its use. A put's
+// completion comes back as an event; the program waits for the server only
+// when it would write over a segment whose put the server has not read yet.
 // The port's headers first: X11's macros (Status, CursorShape) clash with them.
+#include "platform/message_queue.h"
 #include "platform/native_backend.h"
 #include "platform/thread_queue.h"
 
@@ -16,6 +18,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -34,8 +37,9 @@ namespace {
 // After a refused attach a window tries again this much later, a few times.
 constexpr uint64_t kShmRetryMs = 1000;
 constexpr int kShmAttempts = 3;
-
-size_t Bytes(const ShmImage& shm) { return shm.bytes; }
+// A surface's segment is kept this long for the next surface (a window made
+// again, a toast burst, a shadow painted anew), then handed back.
+constexpr UINT kSpareKeepMs = 1000;
 
 }  // namespace
 
@@ -57,51 +61,36 @@ void X11Backend::FreeShm(std::unique_ptr<ShmImage> shm) {
 
 void X11Backend::ReleaseShm(X11Window* x) {
   if (x->shm)
-    ToSpares(std::move(x->shm));
-}
-
-void X11Backend::FreeTransferImage(X11Window* x) {
-  if (x->shm)
     FreeShm(std::move(x->shm));
 }
 
-void X11Backend::ToSpares(std::unique_ptr<ShmImage> shm) {
+void X11Backend::KeepSpare(std::unique_ptr<ShmImage> shm) {
+  std::unique_ptr<ShmImage> previous;
   {
     std::lock_guard<std::mutex> lock(shm_mutex_);
-    if (Bytes(*shm) <= kShmSpareMaxBytes) {
-      // The newest stays: it is likelier to fit the next window.
-      std::unique_ptr<ShmImage> oldest;
-      if (shm_spares_.size() >= kShmSpares) {
-        oldest = std::move(shm_spares_.front());
-        shm_spares_.erase(shm_spares_.begin());
-      }
-      shm_spares_.push_back(std::move(shm));
-      shm = std::move(oldest);
-      if (!shm)
-        return;
-    }
+    previous = std::move(shm_spare_);
+    shm_spare_ = std::move(shm);
+    // A thread timer, restarted by every spare kept on the same thread.
+    spare_timer_ = SetTimer(nullptr, spare_timer_, kSpareKeepMs, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      if (X11Backend* backend = Current())
+        backend->FreeShm(backend->TakeSpare(SIZE_MAX));
+    });
   }
-  FreeShm(std::move(shm));
+  FreeShm(std::move(previous));
 }
 
 std::unique_ptr<ShmImage> X11Backend::TakeSpare(size_t bytes) {
-  std::vector<std::unique_ptr<ShmImage>> spares;
+  std::unique_ptr<ShmImage> spare;
   {
     std::lock_guard<std::mutex> lock(shm_mutex_);
-    spares.swap(shm_spares_);
+    spare = std::move(shm_spare_);
   }
-  auto best = spares.end();
-  for (auto it = spares.begin(); it != spares.end(); ++it) {
-    if (Bytes(**it) >= bytes && (best == spares.end() || Bytes(**it) < Bytes(**best)))
-      best = it;
-  }
-  std::unique_ptr<ShmImage> taken;
-  if (best != spares.end())
-    taken = std::move(*best);
-  // Those that do not fit go: the next windows are likelier to be like this one.
-  for (auto& spare : spares)
-    FreeShm(std::move(spare));
-  return taken;
+  if (spare && spare->bytes >= bytes)
+    return spare;
+  // Too small: the next surfaces are likelier to be like this one.
+  FreeShm(std::move(spare));
+  return nullptr;
 }
 
 // Makes `shm`'s image `width` x `height` for the window's visual; false when
@@ -126,13 +115,6 @@ XImage* X11Backend::ShmImageFor(X11Window* x, int width, int height) {
   if (x->shm && FitImage(x->shm.get(), x, width, height))
     return x->shm->image.get();
   ReleaseShm(x);
-  if (std::unique_ptr<ShmImage> spare = TakeSpare(static_cast<size_t>(width) * height * 4)) {
-    if (FitImage(spare.get(), x, width, height)) {
-      x->shm = std::move(spare);
-      return x->shm->image.get();
-    }
-    ToSpares(std::move(spare));
-  }
   x->shm = AttachShmFor(x, width, height);
   return x->shm ? x->shm->image.get() : nullptr;
 }
@@ -155,23 +137,20 @@ uint8_t* X11Backend::AllocateSurfaceMemory(Window* w, int width, int height) {
   if (!shm_ || !use_shm.load())
     return nullptr;
   X11Window* x = Of(w);
-  const size_t bytes = static_cast<size_t>(width) * height * 4;
-  std::unique_ptr<ShmImage> shm = TakeSpare(bytes);
+  std::unique_ptr<ShmImage> shm = TakeSpare(static_cast<size_t>(width) * height * 4);
   if (shm) {
     if (shm->in_flight)
       AwaitShm(shm.get());
-    if (!FitImage(shm.get(), x, width, height)) {
-      ToSpares(std::move(shm));
-    } else {
-      std::memset(shm->segment.shmaddr, 0, bytes);
-    }
+    if (FitImage(shm.get(), x, width, height))
+      std::memset(shm->segment.shmaddr, 0, static_cast<size_t>(width) * height * 4);
+    else
+      FreeShm(std::move(shm));
   }
   if (!shm)
     shm = AttachShmFor(x, width, height);
   // Rows must be exactly the surface's.
   if (!shm || static_cast<size_t>(shm->image->bytes_per_line) != static_cast<size_t>(width) * 4) {
-    if (shm)
-      ToSpares(std::move(shm));
+    FreeShm(std::move(shm));
     return nullptr;
   }
   auto* pixels = reinterpret_cast<uint8_t*>(shm->segment.shmaddr);
@@ -190,7 +169,7 @@ void X11Backend::FreeSurfaceMemory(uint8_t* pixels) {
     shm = std::move(it->second);
     surfaces_.erase(it);
   }
-  ToSpares(std::move(shm));
+  KeepSpare(std::move(shm));
 }
 
 void X11Backend::BeginPaint(Window* w) {

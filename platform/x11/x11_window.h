@@ -69,10 +69,9 @@ struct X11Window : internal::NativeWindow {
   bool alpha_shaped = false;  // The bounding shape follows the alpha channel.
   int alpha_width = 0;
   std::vector<std::vector<std::pair<int, int>>> alpha_rows;  // Solid runs per row.
-  // Shared-memory image of at least the window's size for presents that
-  // need a copy (a surface not in surface memory, or a constant alpha being
-  // applied), from the backend's spares when one fits; given back once the
-  // window presents from its surface memory again.
+  // Shared-memory image of the window's size for presents that need a copy
+  // (a surface not in surface memory, or a constant alpha being applied);
+  // freed once the window presents from its surface memory again.
   std::unique_ptr<ShmImage> shm;
   // The surface memory segment last put from; 0: none.
   ShmSeg put_from = 0;

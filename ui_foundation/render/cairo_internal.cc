@@ -41,6 +41,32 @@ void BitmapRecord::Invalidate() {
   derived_.clear();
   derived_bytes_ = 0;
   opaque_key_.clear();
+  clear_.clear();
+}
+
+bool BitmapRecord::IsClear(const platform::RECT& rect) {
+  platform::RECT inside;
+  platform::IntersectRect(&inside, rect, platform::RECT{0, 0, Width(), Height()});
+  std::string key = std::to_string(inside.left) + "," + std::to_string(inside.top) + "," +
+                    std::to_string(inside.right) + "," + std::to_string(inside.bottom);
+  auto known = clear_.find(key);
+  if (known != clear_.end())
+    return known->second;
+  bool clear = true;
+  cairo_surface_flush(surface);
+  const uint8_t* pixels = Pixels();
+  const int stride = Width() * 4;
+  for (int y = inside.top; y < inside.bottom && clear; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int x = inside.left; x < inside.right; ++x) {
+      if (row[x * 4 + 3] != 0) {
+        clear = false;
+        break;
+      }
+    }
+  }
+  clear_.emplace(std::move(key), clear);
+  return clear;
 }
 
 bool BitmapRecord::IsOpaque(const platform::RECT& rect) {
