@@ -248,6 +248,16 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
   }
   if (whole && !all_blend)
     whole = fade == 255 && grid.bitmap->IsOpaque(source_rect);
+  // Pieces at their own size are drawn straight from the picture (a picture
+  // drawn at its size, say): a composed copy would hold its pixels twice.
+  bool all_unscaled = true;
+  for (int i = 0; i < grid.count && whole && all_unscaled; ++i) {
+    const Piece& p = grid.pieces[i];
+    all_unscaled = !(p.middle && grid.mode != MiddleMode::kStretch) &&
+                   RectWidth(p.source) == RectWidth(p.dest) &&
+                   RectHeight(p.source) == RectHeight(p.dest);
+  }
+  whole = whole && !all_unscaled;
   if (whole) {
     std::string key = "n";
     key += RectKey(source_rect);
