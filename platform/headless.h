@@ -4,6 +4,7 @@
 #ifndef PLATFORM_HEADLESS_H_
 #define PLATFORM_HEADLESS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct Presented {
 };
 // What the window has presented so far (empty for none).
 Presented PresentedOf(HWND hwnd);
+// Bytes of surface memory (AllocateSurfaceMemory) held for the window now.
+size_t SurfaceMemoryOf(HWND hwnd);
 
 struct MessageBoxRecord {
   HWND owner = nullptr;

@@ -50,6 +50,11 @@ class NativeBackend {
   virtual void Focus(Window* window) = 0;
   virtual bool Present(Window* window, const uint8_t* bgra, int width, int height,
                        int stride, const RECT& dirty, uint8_t alpha) = 0;
+  // Surface memory (see AllocateSurfaceMemory in window.h); none by default.
+  virtual uint8_t* AllocateSurfaceMemory(Window*, int, int) { return nullptr; }
+  virtual void FreeSurfaceMemory(uint8_t*) {}
+  // The program is about to paint over the window's surface.
+  virtual void BeginPaint(Window*) {}
   virtual void GrabPointer(Window* window) = 0;  // Null: release.
   virtual void ApplyCursor(int shape) = 0;
   virtual std::vector<Monitor> Monitors() = 0;

@@ -3,6 +3,7 @@
 // shared memory under a window manager too.
 #include "platform/window.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -98,6 +99,60 @@ TEST_F(PresentX11Test, SharedMemorySurvivesAnUnrelatedErrorDuringItsCheck) {
   }
   // Every present of every window (the painting ones included) went through it.
   EXPECT_GE(x11::SharedMemoryPresentsForTesting() - before, presents + 5);
+}
+
+// A surface in the port's memory is read by the server where it lies: what
+// is painted into it after a present shows once presented again, and a
+// fade's scaled copy gives way to it afterwards.
+TEST_F(PresentX11Test, SurfaceMemoryIsPresentedAsItStands) {
+  x11::UseSharedMemoryForTesting(true);
+  HWND hwnd = Make({100, 100, 300, 250}, 0xFF2080C0, WS_EX_LAYERED);
+  IgnorePaints(hwnd);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  ASSERT_TRUE(WaitFor([&] { return Viewable(hwnd); }));
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  const int w = rc.right, h = rc.bottom;
+  uint8_t* memory = AllocateSurfaceMemory(hwnd, w, h);
+  ASSERT_NE(memory, nullptr);
+  auto* pixels = reinterpret_cast<uint32_t*>(memory);
+  EXPECT_EQ(pixels[0] | pixels[w * h - 1], 0u);
+  auto paint = [&](uint32_t colour) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    std::fill(pixels, pixels + w * h, colour);
+    EndPaint(hwnd, &ps);
+  };
+  auto present = [&](uint8_t alpha) {
+    return PresentSurface(hwnd, memory, w, h, w * 4, nullptr, alpha) != 0;
+  };
+  auto shows = [&](uint32_t colour) {
+    return WaitFor([&] { return WindowPixel(hwnd, 5, 5) == colour; }, 3000);
+  };
+  const int before = x11::SurfaceMemoryPresentsForTesting();
+  paint(0xFF2080C0);
+  ASSERT_TRUE(present(255));
+  EXPECT_TRUE(shows(0xFF2080C0)) << std::hex << WindowPixel(hwnd, 5, 5);
+  EXPECT_EQ(x11::SurfaceMemoryPresentsForTesting() - before, 1);
+  // Painted over straight after the present.
+  paint(0xFF406020);
+  ASSERT_TRUE(present(255));
+  EXPECT_TRUE(shows(0xFF406020)) << std::hex << WindowPixel(hwnd, 5, 5);
+  // Half faded (a scaled copy), and back.
+  ASSERT_TRUE(present(128));
+  EXPECT_TRUE(shows(0x80203010)) << std::hex << WindowPixel(hwnd, 5, 5);
+  if (HasCompositor()) {
+    // Faded out; without a compositor the shape cuts the window out instead.
+    ASSERT_TRUE(present(0));
+    EXPECT_TRUE(shows(0)) << std::hex << WindowPixel(hwnd, 5, 5);
+  }
+  const int direct = x11::SurfaceMemoryPresentsForTesting();
+  ASSERT_TRUE(present(255));
+  EXPECT_TRUE(shows(0xFF406020)) << std::hex << WindowPixel(hwnd, 5, 5);
+  EXPECT_EQ(x11::SurfaceMemoryPresentsForTesting() - direct, 1);
+  // The memory may outlive its window.
+  DestroyWindow(hwnd);
+  FreeSurfaceMemory(memory);
 }
 
 // A toolkit started later in the process (the browser's) installs its own

@@ -432,6 +432,7 @@ void* BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     return nullptr;
   w->queue->TakeUpdateRect(hwnd, ClientOf(*w), &paint->rcPaint);
   paint->fErase = 0;
+  CurrentBackend()->BeginPaint(w.get());
   // The port has no device contexts; the handle only marks a paint in progress.
   paint->hdc = reinterpret_cast<void*>(hwnd);
   return paint->hdc;
@@ -449,6 +450,20 @@ BOOL PresentSurface(HWND hwnd, const uint8_t* bgra, int width, int height, int s
   if (!IntersectRect(&area, dirty ? *dirty : ClientOf(*w), ClientOf(*w)))
     return 1;
   return CurrentBackend()->Present(w.get(), bgra, width, height, stride, area, alpha) ? 1 : 0;
+}
+
+uint8_t* AllocateSurfaceMemory(HWND hwnd, int width, int height) {
+  auto w = internal::FindNativeWindow(hwnd);
+  // Beyond this no surface is drawn; it also keeps the byte count far from overflow.
+  constexpr int kMaxSide = 32767;
+  if (!w || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    return nullptr;
+  return CurrentBackend()->AllocateSurfaceMemory(w.get(), width, height);
+}
+
+void FreeSurfaceMemory(uint8_t* pixels) {
+  if (pixels)
+    CurrentBackend()->FreeSurfaceMemory(pixels);
 }
 
 }  // namespace platform

@@ -204,6 +204,8 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+// Also returns only once the display has read the window's last frame
+// presented from surface memory (below), so that it may be painted over.
 void* BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 
@@ -213,6 +215,14 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 // ignore it. False when the surface does not match the window.
 BOOL PresentSurface(HWND hwnd, const uint8_t* bgra, int width, int height, int stride,
                     const RECT* dirty, uint8_t alpha);
+
+// Zeroed memory for a `width` x `height` surface of `hwnd` (rows of width * 4
+// bytes) that PresentSurface hands to the display as it stands, without a
+// copy of its own: shared with the display server where the backend can.
+// Null where it cannot; the caller then keeps memory of its own. Freed with
+// FreeSurfaceMemory, on the window's thread, before or after the window goes.
+uint8_t* AllocateSurfaceMemory(HWND hwnd, int width, int height);
+void FreeSurfaceMemory(uint8_t* pixels);
 
 // Mouse and keyboard ------------------------------------------------------------
 

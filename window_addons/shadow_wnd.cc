@@ -15,7 +15,9 @@ constexpr DWORD kShadowExStyle = WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW;
 
 }  // namespace
 
-ShadowWnd::ShadowWnd() = default;
+// The shadow's picture changes only with its size, and the display keeps it:
+// the pixels need not stay here between paints.
+ShadowWnd::ShadowWnd() { SetSurfaceKept(false); }
 ShadowWnd::~ShadowWnd() = default;
 
 std::wstring ShadowWnd::WindowClassName() const { return kShadowName; }

@@ -113,13 +113,16 @@ LRESULT Toast::OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // Nobody can drag or resize a toast, so a change while shown comes from
       // a window manager placing it as it maps it, maybe by a size it had
       // before it fitted its text: back over the owner, a few times at most
-      // so that one that insists is not fought.
-      if (recentre_budget_ > 0 && IsWindowVisible(hwnd_) &&
-          (message == WM_MOVE || wparam == SIZE_RESTORED)) {
+      // so that one that insists on a place is not fought. A new size always
+      // recentres (a size keeps the corner, not the centre): the budget may
+      // be gone when the window manager's last stale size is corrected.
+      if (IsWindowVisible(hwnd_) &&
+          (message == WM_MOVE ? recentre_budget_ > 0 : wparam == SIZE_RESTORED)) {
         const RECT before = GetWindowRect();
         CenterOnOwner();
         const RECT after = GetWindowRect();
-        if (before.left != after.left || before.top != after.top) --recentre_budget_;
+        if (message == WM_MOVE && (before.left != after.left || before.top != after.top))
+          --recentre_budget_;
       }
       break;
     default:

@@ -125,21 +125,27 @@ TEST_F(ToastTest, OpensCentredOnItsOwner) {
 
 // A window manager that places the toast as it maps it, reporting first the
 // size the toast had before it fitted its text and then its own: the toast
-// ends over its owner's centre.
+// ends over its owner's centre, also when it did so more often than the
+// toast goes back for moves alone.
 TEST_F(ToastTest, GoesBackOverItsOwnerWhenPlacedByAnOlderSize) {
-  HWND hwnd = OpenToast(L"Placed");
-  ASSERT_NE(hwnd, nullptr);
-  RECT t;
-  GetWindowRect(hwnd, &t);
-  const int width = t.right - t.left, height = t.bottom - t.top;
-  SetWindowPos(hwnd, nullptr, 5, 5, width - 28, height - 28, SWP_NOZORDER | SWP_NOACTIVATE);
-  Pump();
-  SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Settle();
-  GetWindowRect(hwnd, &t);
-  EXPECT_EQ(t.right - t.left, width);
-  EXPECT_NEAR(OffCentre(hwnd, owner_hwnd_).x, 0, 1);
-  EXPECT_NEAR(OffCentre(hwnd, owner_hwnd_).y, 0, 1);
+  for (int placements : {1, 5}) {
+    SCOPED_TRACE(placements);
+    HWND hwnd = OpenToast(L"Placed");
+    ASSERT_NE(hwnd, nullptr);
+    RECT t;
+    GetWindowRect(hwnd, &t);
+    const int width = t.right - t.left, height = t.bottom - t.top;
+    for (int i = 0; i < placements; ++i) {
+      SetWindowPos(hwnd, nullptr, 5, 5, width - 28, height - 28, SWP_NOZORDER | SWP_NOACTIVATE);
+      Pump();
+    }
+    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Settle();
+    GetWindowRect(hwnd, &t);
+    EXPECT_EQ(t.right - t.left, width);
+    EXPECT_NEAR(OffCentre(hwnd, owner_hwnd_).x, 0, 1);
+    EXPECT_NEAR(OffCentre(hwnd, owner_hwnd_).y, 0, 1);
+  }
 }
 
 // Each toast closes by its own timer, 3 s after it opened; the others stay.

@@ -15,7 +15,8 @@
 // a desktop has (without one, every process of both programs asks X for an
 // autolaunched bus), e.g.
 //   scripts/with-x.sh picom dbus-run-session build/release/bench/shell/shell_bench [--rounds=N]
-// Each round's figures go to stderr. The machine's other load shows in the
+// Each round's figures go to stderr; --smaps=DIR keeps each round's smaps of
+// the main process there. The machine's other load shows in the
 // spreads: compare the ratios, taken round by round.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -354,6 +355,8 @@ struct Sample {
 
 enum Kind { kBare = 0, kClient = 1 };
 const char* const kKindNames[] = {"bare", "client"};
+// --smaps=DIR: each round's main-process smaps go there, to compare mappings.
+std::string smaps_dir;
 
 class Bench {
  public:
@@ -431,6 +434,13 @@ class Bench {
          Sleep(20))
       screen_.Pump();
     out->rss_kib = static_cast<double>(KibOf(program.pid(), "status", "VmRSS:"));
+    if (!smaps_dir.empty()) {
+      // Read, not copied: /proc reports its files as empty.
+      std::ifstream in("/proc/" + std::to_string(program.pid()) + "/smaps");
+      std::ofstream(fs::path(smaps_dir) / (std::string(kKindNames[kind]) + "-" +
+                                           std::to_string(++smaps_taken_) + ".smaps"))
+          << in.rdbuf();
+    }
     std::vector<pid_t> all = Descendants(program.pid());
     all.push_back(program.pid());
     out->processes = static_cast<int>(all.size());
@@ -480,6 +490,7 @@ class Bench {
   demo_portal::DemoPortal portal_;
   fs::path work_, client_dir_;
   std::string login_url_;
+  int smaps_taken_ = 0;
 };
 
 // The rounds, run once for all the benchmarks -----------------------------------
@@ -612,6 +623,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0)
       rounds = std::max(1, std::atoi(argv[i] + 9));
+    else if (std::strncmp(argv[i], "--smaps=", 8) == 0)
+      smaps_dir = argv[i] + 8;
     else
       rest.push_back(argv[i]);
   }

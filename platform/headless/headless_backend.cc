@@ -84,6 +84,23 @@ bool HeadlessBackend::Present(Window* window, const uint8_t* bgra, int width, in
   return true;
 }
 
+// Plain memory, so that tests go through the same surfaces as a display does.
+uint8_t* HeadlessBackend::AllocateSurfaceMemory(Window* window, int width, int height) {
+  size_t bytes = static_cast<size_t>(width) * height * 4;
+  auto* pixels = new uint8_t[bytes]();
+  std::lock_guard<std::mutex> lock(mu);
+  surfaces[pixels] = {window->hwnd, bytes};
+  return pixels;
+}
+
+void HeadlessBackend::FreeSurfaceMemory(uint8_t* pixels) {
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    surfaces.erase(pixels);
+  }
+  delete[] pixels;
+}
+
 std::vector<internal::Monitor> HeadlessBackend::Monitors() {
   std::lock_guard<std::mutex> lock(mu);
   return monitors;
@@ -200,6 +217,17 @@ Presented PresentedOf(HWND hwnd) {
   std::lock_guard<std::mutex> lock(b->mu);
   auto it = b->presented.find(hwnd);
   return it == b->presented.end() ? Presented{} : it->second;
+}
+
+size_t SurfaceMemoryOf(HWND hwnd) {
+  auto* b = HeadlessBackend::Get();
+  std::lock_guard<std::mutex> lock(b->mu);
+  size_t bytes = 0;
+  for (const auto& [pixels, owner] : b->surfaces) {
+    if (owner.first == hwnd)
+      bytes += owner.second;
+  }
+  return bytes;
 }
 
 std::vector<MessageBoxRecord> MessageBoxes() {

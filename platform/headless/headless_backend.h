@@ -29,6 +29,8 @@ class HeadlessBackend : public internal::NativeBackend {
   void Focus(internal::Window*) override {}
   bool Present(internal::Window* window, const uint8_t* bgra, int width, int height, int stride,
                const RECT& dirty, uint8_t alpha) override;
+  uint8_t* AllocateSurfaceMemory(internal::Window* window, int width, int height) override;
+  void FreeSurfaceMemory(uint8_t* pixels) override;
   void GrabPointer(internal::Window*) override {}
   void ApplyCursor(int) override {}
   std::vector<internal::Monitor> Monitors() override;
@@ -51,6 +53,8 @@ class HeadlessBackend : public internal::NativeBackend {
   std::mutex mu;
   std::vector<HWND> z_order;  // Topmost first.
   std::map<HWND, Presented> presented;
+  // Surface memory handed out: its window and size in bytes.
+  std::map<const uint8_t*, std::pair<HWND, size_t>> surfaces;
   std::map<HWND, TooltipRecord> tooltips;
   std::vector<MessageBoxRecord> boxes;
   bool answer_boxes_at_once = true;

@@ -467,7 +467,13 @@ void UseSharedMemoryForTesting(bool use) {
     g_backend->use_shm.store(use);
 }
 
+X11Backend* X11Backend::Current() { return g_backend; }
+
 int SharedMemoryPresentsForTesting() { return g_backend ? g_backend->shm_presents.load() : 0; }
+
+int SurfaceMemoryPresentsForTesting() {
+  return g_backend ? g_backend->surface_presents.load() : 0;
+}
 
 void FailNextAttachCheckForTesting() {
   if (g_backend)

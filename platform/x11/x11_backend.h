@@ -15,6 +15,8 @@ internal::NativeBackend* CreateX11Backend();
 void UseSharedMemoryForTesting(bool use);
 // Presents that went through shared memory so far.
 int SharedMemoryPresentsForTesting();
+// Of those, the presents read straight from surface memory (no copy).
+int SurfaceMemoryPresentsForTesting();
 // The next shared-memory attach is checked with an unrelated failing request
 // in flight, as a window manager's timing can arrange.
 void FailNextAttachCheckForTesting();

@@ -51,6 +51,9 @@ class X11Backend : public internal::NativeBackend {
   void Focus(internal::Window* w) override;
   bool Present(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
                const RECT& dirty, uint8_t alpha) override;
+  uint8_t* AllocateSurfaceMemory(internal::Window* w, int width, int height) override;
+  void FreeSurfaceMemory(uint8_t* pixels) override;
+  void BeginPaint(internal::Window* w) override;
   void GrabPointer(internal::Window* w) override;
   void ApplyCursor(int shape) override;
   std::vector<internal::Monitor> Monitors() override;
@@ -73,6 +76,7 @@ class X11Backend : public internal::NativeBackend {
   // Tests.
   std::atomic<bool> use_shm{true};
   std::atomic<int> shm_presents{0};
+  std::atomic<int> surface_presents{0};
   std::atomic<bool> fail_next_attach_check{false};
 
  private:
@@ -129,11 +133,20 @@ class X11Backend : public internal::NativeBackend {
 
   // x11_present.cc
   void ApplyInputShape(internal::Window* w);
-  // Gives the window's image back to the spares, or frees it.
+  // Frees the window's transfer image.
   void ReleaseShm(X11Window* x);
+  // Keeps a surface's segment for the next surface, for a while.
+  void KeepSpare(std::unique_ptr<ShmImage> shm);
+  // The spare when it holds `bytes`; otherwise null, and the spare is freed.
+  std::unique_ptr<ShmImage> TakeSpare(size_t bytes);
+  // The backend in use, when it is this one.
+  static X11Backend* Current();
   void FreeShm(std::unique_ptr<ShmImage> shm);
   XImage* ShmImageFor(X11Window* x, int width, int height);
+  bool FitImage(ShmImage* shm, X11Window* x, int width, int height);
   std::unique_ptr<ShmImage> AttachShm(X11Window* x, int width, int height);
+  // AttachShm, unless the server refused this window lately.
+  std::unique_ptr<ShmImage> AttachShmFor(X11Window* x, int width, int height);
   // Waits until the server has read `shm` (its completion, or a round trip).
   void AwaitShm(ShmImage* shm);
   // A put's completion; true when the event was one.
@@ -170,13 +183,12 @@ class X11Backend : public internal::NativeBackend {
   OwnedIM xim_;
   bool shm_ = false;
   int shm_event_base_ = -1;
-  // Images of windows gone, kept for the next ones: a toast burst then
-  // attaches no segment per window.
-  static constexpr size_t kShmSpares = 2;
-  static constexpr size_t kShmSpareMaxBytes = 8u << 20;
-  std::mutex shm_mutex_;  // Guards the two below.
-  std::vector<std::unique_ptr<ShmImage>> shm_spares_;
+  std::mutex shm_mutex_;  // Guards the three below.
+  std::unique_ptr<ShmImage> shm_spare_;
+  UINT_PTR spare_timer_ = 0;
   std::map<ShmSeg, ShmImage*> shm_attached_;
+  // Surface memory handed out, by its address.
+  std::map<const uint8_t*, std::unique_ptr<ShmImage>> surfaces_;
   bool ime_callbacks_ = false;  // The input method reports composing.
   Atom compositor_selection_ = 0;
   bool compositor_ = false;

@@ -1,7 +1,8 @@
 // Presenting: the program's premultiplied BGRA surface goes into a backing
-// pixmap of the window (through shared memory where the server allows it, see
-// x11_shm.cc) and from there onto the window; exposures are repaired from the
-// pixmap. Also the window's bounding and input shapes.
+// pixmap of the window (through shared memory where the server allows it,
+// straight from the surface when it lives there, see x11_shm.cc) and from
+// there onto the window; exposures are repaired from the pixmap. Also the
+// window's bounding and input shapes.
 // The port's headers first: X11's macros (Status, CursorShape) clash with them.
 #include "platform/native_backend.h"
 #include "platform/rect.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/x11/x11_backend_impl.h"
@@ -196,8 +198,30 @@ bool X11Backend::Present(Window* w, const uint8_t* bgra, int width, int height, 
   ShapeByAlpha(w, bgra, width, height, stride, dirty, alpha);
   Pixmap target = x->backing.get();
   GC gc = x->gc.get();
-  XImage* shared = ShmImageFor(x, width, height);
-  if (shared) {
+  ShmImage* own = nullptr;
+  if (!scale) {
+    std::lock_guard<std::mutex> lock(shm_mutex_);
+    auto it = surfaces_.find(bgra);
+    if (it != surfaces_.end() && stride == width * 4 && FitImage(it->second.get(), x, width, height))
+      own = it->second.get();
+  }
+  if (own) {
+    // The surface is in the segment already: the server reads it there.
+    // BeginPaint waits for this put's completion before the program paints on.
+    own->in_flight = true;
+    XShmPutImage(display_, target, gc, own->image.get(), dirty.left, dirty.top, dirty.left,
+                 dirty.top, dw, dh, True);
+    x->put_from = own->segment.shmseg;
+    ++shm_presents;
+    ++surface_presents;
+    // A fade's transfer image has done its work: handed back, not kept.
+    ReleaseShm(x);
+  } else if (scale && alpha == 0) {
+    // Fully faded out: nothing to transfer.
+    XSetForeground(display_, gc, 0);
+    XFillRectangle(display_, target, gc, dirty.left, dirty.top, static_cast<unsigned>(dw),
+                   static_cast<unsigned>(dh));
+  } else if (XImage* shared = ShmImageFor(x, width, height)) {
     // The server reads the segment after the request: the previous frame's
     // put must be done before this one writes over it.
     if (x->shm->in_flight)

@@ -42,7 +42,8 @@ constexpr long kWindowEventMask = ExposureMask | StructureNotifyMask | PointerMo
 // reading it while `in_flight`: until its put's completion comes back.
 struct ShmImage {
   XShmSegmentInfo segment{};
-  OwnedImage image;
+  size_t bytes = 0;  // Of the segment.
+  OwnedImage image;  // Over the whole segment or the start of it.
   std::atomic<bool> in_flight{false};
 };
 
@@ -68,9 +69,12 @@ struct X11Window : internal::NativeWindow {
   bool alpha_shaped = false;  // The bounding shape follows the alpha channel.
   int alpha_width = 0;
   std::vector<std::vector<std::pair<int, int>>> alpha_rows;  // Solid runs per row.
-  // Shared-memory image of at least the window's size, taken on the first
-  // present (from the backend's spares when one fits).
+  // Shared-memory image of the window's size for presents that need a copy
+  // (a surface not in surface memory, or a constant alpha being applied);
+  // freed once the window presents from its surface memory again.
   std::unique_ptr<ShmImage> shm;
+  // The surface memory segment last put from; 0: none.
+  ShmSeg put_from = 0;
   int shm_failures = 0;      // Attaches refused for this window.
   uint64_t shm_retry_at = 0;  // No attach is tried before (ms).
   // A state asked of the window manager and not yet reported back by it.

@@ -34,6 +34,12 @@ bool CairoBitmap::Init(HDC device_context, int width, int height, bool flip_heig
   return handle_ != nullptr;
 }
 
+bool CairoBitmap::InitForWindow(platform::HWND window, int width, int height) {
+  DeleteBitmap(handle_);
+  handle_ = NewBitmapRecord(width, height, window);
+  return handle_ != nullptr;
+}
+
 bool CairoBitmap::Create(int width, int height) {
   DeleteBitmap(handle_);
   handle_ = NewBitmapRecord(width, height);

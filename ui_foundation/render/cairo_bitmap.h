@@ -16,6 +16,9 @@ class CairoBitmap : public IBitmap {
   ~CairoBitmap() override;
 
   bool Init(HDC device_context, int width, int height, bool flip_height) override;
+  // Init, with the pixels in the port's surface memory for `window` where it
+  // has such memory.
+  bool InitForWindow(platform::HWND window, int width, int height);
   void Clear() override;
   HBITMAP DetachBitmap() override;
   HBITMAP Handle() const override;

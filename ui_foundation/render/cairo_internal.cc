@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/rect.h"
+#include "platform/window.h"
 #include "ui_foundation/render/cairo_shapes.h"
 
 namespace ui {
@@ -40,6 +41,32 @@ void BitmapRecord::Invalidate() {
   derived_.clear();
   derived_bytes_ = 0;
   opaque_key_.clear();
+  clear_.clear();
+}
+
+bool BitmapRecord::IsClear(const platform::RECT& rect) {
+  platform::RECT inside;
+  platform::IntersectRect(&inside, rect, platform::RECT{0, 0, Width(), Height()});
+  std::string key = std::to_string(inside.left) + "," + std::to_string(inside.top) + "," +
+                    std::to_string(inside.right) + "," + std::to_string(inside.bottom);
+  auto known = clear_.find(key);
+  if (known != clear_.end())
+    return known->second;
+  bool clear = true;
+  cairo_surface_flush(surface);
+  const uint8_t* pixels = Pixels();
+  const int stride = Width() * 4;
+  for (int y = inside.top; y < inside.bottom && clear; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int x = inside.left; x < inside.right; ++x) {
+      if (row[x * 4 + 3] != 0) {
+        clear = false;
+        break;
+      }
+    }
+  }
+  clear_.emplace(std::move(key), clear);
+  return clear;
 }
 
 bool BitmapRecord::IsOpaque(const platform::RECT& rect) {
@@ -93,13 +120,40 @@ DerivedSurface* BitmapRecord::AddDerived(std::string key, cairo_surface_t* deriv
   return &derived_.front();
 }
 
-BitmapRecord* NewBitmapRecord(int width, int height) {
+namespace {
+
+const cairo_user_data_key_t kSurfaceMemoryKey{};
+
+// A surface over the port's memory for `window`, which goes back to the port
+// with the surface; null where the port has none.
+cairo_surface_t* SurfaceInWindowMemory(platform::HWND window, int width, int height) {
+  uint8_t* pixels = platform::AllocateSurfaceMemory(window, width, height);
+  if (!pixels)
+    return nullptr;
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kSurfaceMemoryKey, pixels, [](void* data) {
+        platform::FreeSurfaceMemory(static_cast<uint8_t*>(data));
+      }) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    platform::FreeSurfaceMemory(pixels);
+    return nullptr;
+  }
+  return surface;
+}
+
+}  // namespace
+
+BitmapRecord* NewBitmapRecord(int width, int height, platform::HWND present_to) {
   // Beyond this Cairo cannot draw; refusing early also keeps width * height * 4
   // far from overflow.
   constexpr int kMaxSide = 32767;
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
     return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* surface = present_to ? SurfaceInWindowMemory(present_to, width, height) : nullptr;
+  if (!surface)
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
       cairo_image_surface_get_stride(surface) != width * 4) {
     cairo_surface_destroy(surface);

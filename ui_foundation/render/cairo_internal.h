@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct BitmapRecord {
   void Invalidate();
   // Whether every pixel of |rect| (clipped) has alpha 255; cached.
   bool IsOpaque(const platform::RECT& rect);
+  // Whether every pixel of |rect| (clipped) has alpha 0; cached.
+  bool IsClear(const platform::RECT& rect);
 
   // Most recently used first; bounded by kDerivedBudget bytes.
   DerivedSurface* FindDerived(const std::string& key);
@@ -54,10 +57,13 @@ struct BitmapRecord {
   size_t derived_bytes_ = 0;
   std::string opaque_key_;
   bool opaque_value_ = false;
+  std::map<std::string, bool> clear_;
 };
 
-// Makes a record of a new zeroed surface; null on a bad size or failure.
-BitmapRecord* NewBitmapRecord(int width, int height);
+// Makes a record of a new zeroed surface; null on a bad size or failure. With
+// `present_to`, the pixels are in the port's surface memory for that window
+// where it has such memory.
+BitmapRecord* NewBitmapRecord(int width, int height, platform::HWND present_to = nullptr);
 
 // The drawing state of a render context, kept the way a Win32 device context
 // keeps its own: origin, clips and saved states belong to the record and

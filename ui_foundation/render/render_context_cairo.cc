@@ -63,9 +63,15 @@ bool RenderContext_Cairo::Resize(int width, int height, bool flip_bitmap) {
   if (bitmap_->Width() == width && bitmap_->Height() == height)
     return false;
   dc_->Attach(nullptr);
-  const bool ok = bitmap_->Init(dc_.get(), width, height, flip_bitmap);
+  const bool ok = present_to_ ? bitmap_->InitForWindow(present_to_, width, height)
+                              : bitmap_->Init(dc_.get(), width, height, flip_bitmap);
   dc_->Attach(bitmap_->Handle());
   return ok;
+}
+
+void RenderContext_Cairo::SetPresentWindow(platform::HWND window) {
+  DSKM_DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  present_to_ = window;
 }
 
 void RenderContext_Cairo::ClearPixels() {

@@ -23,6 +23,7 @@ class RenderContext_Cairo : public IRenderContext {
 
   HDC DeviceContext() override;
   bool Resize(int width, int height, bool flip_bitmap = true) override;
+  void SetPresentWindow(platform::HWND window) override;
   void ClearPixels() override;
   std::unique_ptr<IRenderContext> Clone() override;
   HBITMAP DetachBitmap() override;
@@ -80,6 +81,7 @@ class RenderContext_Cairo : public IRenderContext {
   std::unique_ptr<DrawingContextRecord> dc_;
   std::unique_ptr<TextLayoutCache> text_;
   bool transparent_ = false;
+  platform::HWND present_to_ = nullptr;  // Not owned.
   // Depths reached by the SaveState calls not yet restored, innermost last:
   // controls nest their paints, each saving and restoring around its own.
   std::vector<int> saved_states_;

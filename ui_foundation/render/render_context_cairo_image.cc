@@ -220,10 +220,24 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
   const bool always_blend = transparent_ || has_alpha_channel || fade < 255;
   cairo_t* cr = dc_->cr.get();
 
+  // A blended piece with nothing in it changes nothing: the middle of a
+  // shadow's frame. Left out, it is neither drawn nor held at its size.
+  int kept = 0;
+  for (int i = 0; i < grid.count; ++i) {
+    const Piece& p = grid.pieces[i];
+    if (!PieceBlends(p, grid.mode, always_blend) || !grid.bitmap->IsClear(p.source))
+      grid.pieces[kept++] = p;
+  }
+  const bool left_out = kept < grid.count;
+  grid.count = kept;
+  if (grid.count == 0)
+    return;
+
   // One prepared picture can stand for all pieces when they do not overlap,
   // all are to be drawn, and each would be drawn the same way: all blended,
   // or an opaque source (where blending and copying agree) at full strength.
-  bool whole = dest_corners.left >= 0 && dest_corners.top >= 0 &&
+  // A picture of the whole would hold the left-out part too.
+  bool whole = !left_out && dest_corners.left >= 0 && dest_corners.top >= 0 &&
                dest_corners.right >= 0 && dest_corners.bottom >= 0 &&
                dest_corners.left + dest_corners.right <= RectWidth(dest_rect) &&
                dest_corners.top + dest_corners.bottom <= RectHeight(dest_rect);
@@ -234,6 +248,16 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
   }
   if (whole && !all_blend)
     whole = fade == 255 && grid.bitmap->IsOpaque(source_rect);
+  // Pieces at their own size are drawn straight from the picture (a picture
+  // drawn at its size, say): a composed copy would hold its pixels twice.
+  bool all_unscaled = true;
+  for (int i = 0; i < grid.count && whole && all_unscaled; ++i) {
+    const Piece& p = grid.pieces[i];
+    all_unscaled = !(p.middle && grid.mode != MiddleMode::kStretch) &&
+                   RectWidth(p.source) == RectWidth(p.dest) &&
+                   RectHeight(p.source) == RectHeight(p.dest);
+  }
+  whole = whole && !all_unscaled;
   if (whole) {
     std::string key = "n";
     key += RectKey(source_rect);

@@ -114,6 +114,26 @@ TEST(DrawImageTest, WholeAndPiecewiseDrawingAgree) {
   }
 }
 
+// A frame whose middle is empty (a shadow's): blended, the middle leaves what
+// is below as it was; copied, it clears it as before.
+TEST(DrawImageTest, AnEmptyMiddleBlendsToNothingAndCopiesAsClear) {
+  auto bitmap = MakeBitmap(20, 20, [](int x, int y) {
+    const bool frame = x < 4 || y < 4 || x >= 16 || y >= 16;
+    return frame ? 0x80200000u : 0u;
+  });
+  const uint32_t kBackground = 0xFF306090u;
+  for (const bool has_alpha : {true, false}) {
+    SCOPED_TRACE(has_alpha);
+    auto context = MakeContext(100, 40);
+    context->FillColor({0, 0, 100, 40}, kBackground);
+    context->DrawImage({0, 0, 100, 40}, bitmap.get(), has_alpha, {0, 0, 100, 40},
+                       {0, 0, 20, 20}, {4, 4, 4, 4});
+    EXPECT_EQ(PixelAt(context.get(), 50, 20), has_alpha ? kBackground : 0u);
+    EXPECT_EQ(AlphaOf(PixelAt(context.get(), 50, 1)), has_alpha ? 255 : 0x80);
+    EXPECT_NE(PixelAt(context.get(), 50, 1), kBackground);
+  }
+}
+
 // Each source pixel distinct: blue from x, green from y.
 uint32_t Coded(int x, int y) {
   return 0xFF000000u | ((y * 20u) << 8) | (x * 20u);

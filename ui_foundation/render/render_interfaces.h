@@ -210,6 +210,10 @@ class IRenderContext : public nbase::SupportWeakCallback {
   // otherwise a new transparent surface (the old pixels are dropped) and the
   // result of IBitmap::Init.
   virtual bool Resize(int width, int height, bool flip_bitmap = true) = 0;
+  // The surface is presented to `window` (null: to nothing in particular):
+  // from the next Resize on its pixels live where the port presents them from
+  // without a copy, when it has such memory.
+  virtual void SetPresentWindow(platform::HWND window) = 0;
   virtual void ClearPixels() = 0;
   // A new context of the same size with a copy of the pixels.
   virtual std::unique_ptr<IRenderContext> Clone() = 0;

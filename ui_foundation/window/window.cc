@@ -104,8 +104,12 @@ LRESULT Window::SuperClassProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
 
 void Window::AttachNativeWindow(HWND hwnd) {
   hwnd_ = hwnd;
-  if (IRenderFactory* factory = SharedResources::RenderFactory())
+  if (IRenderFactory* factory = SharedResources::RenderFactory()) {
     render_context_ = factory->CreateRenderContext();
+    // Its pixels go to this window only: where the port can, they live where
+    // it presents them from, and are not copied again to be presented.
+    render_context_->SetPresentWindow(hwnd);
+  }
 }
 
 void Window::Close(UINT result) {

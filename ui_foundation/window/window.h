@@ -221,6 +221,11 @@ class Window : public virtual nbase::SupportWeakCallback {
   RECT LastPresentedRect() const { return last_presented_; }
   // How many times Paint presented; for measuring.
   int PresentCount() const { return present_count_; }
+  // With false, the surface goes once a frame at full window alpha is
+  // presented, and the next paint draws the window whole again: for windows
+  // whose picture only changes with their size (a shadow), which the display
+  // keeps. Default true: the surface stays and paints draw only what changed.
+  void SetSurfaceKept(bool kept) { surface_kept_ = kept; }
 
   // --- Option groups, classes, resources ---------------------------------
 
@@ -327,6 +332,7 @@ class Window : public virtual nbase::SupportWeakCallback {
   bool needs_arrange_ = true;
   RECT last_presented_{};
   int present_count_ = 0;
+  bool surface_kept_ = true;
   bool tooltip_shown_ = false;
 
   Control* focus_ = nullptr;

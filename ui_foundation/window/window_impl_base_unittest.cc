@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "controls/box.h"
 #include "controls/control.h"
 #include "controls/layout.h"
@@ -98,6 +101,52 @@ TEST_F(WindowImplBaseTest, NestedPaintsLeaveTheSurfaceAsTheyFoundIt) {
   EXPECT_EQ(p.pixels[10 * 200 + 150], 0xFF405060u);
   EXPECT_EQ(p.pixels[40 * 200 + 150], 0xFF405060u);  // Painted after the row.
   EXPECT_EQ(p.pixels[80 * 200 + 150], 0xFF102030u);
+}
+
+// A window's surface lives in the port's memory; one that lets it go once
+// presented (as a shadow does) holds no pixels between paints, and painting
+// a part of it later draws it whole again.
+TEST_F(WindowImplBaseTest, ASurfaceLetGoIsPaintedWholeAgain) {
+  skin_.Write("global.xml",
+              "<Global><TextColor name=\"a\" value=\"#FF102030\"/>"
+              "<TextColor name=\"b\" value=\"#FF405060\"/></Global>");
+  skin_.Initialize();
+  const HWND hwnd = Open("<Window shadowattached=\"false\" size=\"200,100\"><HBox bkcolor=\"a\">"
+                         "<Control name=\"left\" width=\"50\" bkcolor=\"b\"/><Control name=\"right\"/>"
+                         "</HBox></Window>");
+  ASSERT_NE(hwnd, nullptr);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (form_->WindowAlpha() != 255 && std::chrono::steady_clock::now() < limit) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Pump();
+  ASSERT_EQ(form_->WindowAlpha(), 255);
+  EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 200u * 100 * 4);
+
+  form_->SetSurfaceKept(false);
+  Control* right = form_->FindControlByName(L"right");
+  right->SetBkColor(L"b");
+  Pump();
+  EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 0u);
+  right->SetBkColor(L"a");  // Invalidates the right part only.
+  Pump();
+  EXPECT_EQ(form_->LastPresentedRect(), (RECT{0, 0, 200, 100}));
+  EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 0u);
+  const headless::Presented p = headless::PresentedOf(hwnd);
+  ASSERT_EQ(p.width, 200);
+  EXPECT_EQ(p.pixels[50 * 200 + 20], 0xFF405060u);
+  EXPECT_EQ(p.pixels[50 * 200 + 150], 0xFF102030u);
+
+  // Kept again: a paint presents only what changed.
+  form_->SetSurfaceKept(true);
+  right->SetBkColor(L"b");
+  Pump();
+  right->SetBkColor(L"a");
+  Pump();
+  EXPECT_EQ(form_->LastPresentedRect(), right->GetPos());
+  EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 200u * 100 * 4);
+  EXPECT_EQ(headless::PresentedOf(hwnd).pixels[50 * 200 + 20], 0xFF405060u);
 }
 
 TEST_F(WindowImplBaseTest, TabStaysInARichEditThatWantsIt) {

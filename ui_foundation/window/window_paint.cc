@@ -167,6 +167,7 @@ void Window::Paint() {
                  layered_ ? window_alpha_ : 255);
   last_presented_ = paint;
   ++present_count_;
+  if (!surface_kept_ && window_alpha_ == 255) rc->Resize(0, 0);  // Drops the surface.
   EndPaint(hwnd_, &ps);
 }
 
