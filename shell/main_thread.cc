@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "browser/cef_manager.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "shell/basic_form.h"
@@ -28,6 +29,12 @@ MainThread::~MainThread() = default;
 void MainThread::OnThreadInit() {
   nbase::ThreadRegistry::EnrollThread(nbase::kUiThreadId);
   ui::SharedResources::Initialize(resource_root_, nullptr, L"themes/default", L"lang/zh_CN");
+  // The browser runtime has been starting meanwhile. One that could not
+  // start ends the program before any window exists.
+  if (!nim_comp::CefManager::Instance()->FinishInitialize()) {
+    platform::PostQuitMessage(0);
+    return;
+  }
 
   // The launcher belongs to its native window from here on.
   auto* launcher = new BasicForm();
