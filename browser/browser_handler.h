@@ -127,6 +127,10 @@ class BrowserHandler : public nbase::SupportWeakCallback,
                                 CefProcessId source, CefRefPtr<CefProcessMessage> message) override;
 
   // CefLifeSpanHandler:
+  // The address kept for creation, taken by whichever comes first: the
+  // runtime as it makes the page, as it reports the browser created, or the
+  // UI thread as it learns of it.
+  CefString TakeUrlForCreation() override;
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                      const CefString& target_url, const CefString& target_frame_name,
                      bool user_gesture) override;
@@ -204,9 +208,6 @@ class BrowserHandler : public nbase::SupportWeakCallback,
   void CreationTask(CefRefPtr<CefBrowser> browser);
   void ClosingTask(CefRefPtr<CefBrowser> browser);
 
-  // Taken by whichever comes first: the runtime thread as it creates the
-  // browser, or the UI thread as it learns of it.
-  CefString TakeUrlForCreation();
   // Forgets a closed browser on the runtime's thread, once no UI code uses
   // this handler any more.
   void DropClosedBrowser(CefRefPtr<CefBrowser> browser);

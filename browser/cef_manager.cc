@@ -82,14 +82,20 @@ void CefManager::AddBrowserRuntimeToPath() {
 }
 
 bool CefManager::Initialize(const std::wstring& data_dir, CefSettings& settings) {
+  return StartInitialize(data_dir, settings) && FinishInitialize();
+}
+
+bool CefManager::StartInitialize(const std::wstring& data_dir, CefSettings& settings) {
   Arguments& args = ProcessArguments();
   CefMainArgs main_args{static_cast<int>(args.strings.size()), args.argv.data()};
   CefRefPtr<CefApp> app = new ClientApp();
   if (cef_execute_process(main_args, app, nullptr) >= 0)
     return false;
   PrepareSettings(data_dir, settings);
-  return cef_initialize(main_args, settings, app, nullptr);
+  return cef_initialize_async(main_args, settings, app, nullptr);
 }
+
+bool CefManager::FinishInitialize() { return cef_wait_for_initialization(); }
 
 void CefManager::PrepareSettings(const std::wstring& data_dir, CefSettings& settings) {
   std::error_code ignored;

@@ -24,6 +24,13 @@ class CefManager : public nbase::SupportWeakCallback {
   // `data_dir` ends with a separator ("<exe dir>cef_temp/"). True: the
   // runtime runs. False: it failed to start.
   bool Initialize(const std::wstring& data_dir, CefSettings& settings);
+  // Initialize in two halves, for a caller with work of its own to do while
+  // the runtime starts. True: the runtime is starting, and browsers may be
+  // asked for already. False: it failed at once.
+  bool StartInitialize(const std::wstring& data_dir, CefSettings& settings);
+  // Waits for the runtime started by StartInitialize. False: it could not
+  // start, and no browser asked for will come.
+  bool FinishInitialize();
   void Shutdown();
 
   // Posts the quit of the UI loop (thread kUiThreadId) once no browser is

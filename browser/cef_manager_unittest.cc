@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 
+#include "browser/runtime/runtime_strings.h"
 #include "browser/ui_thread_test_support.h"
 
 namespace nim_comp {
@@ -73,6 +75,40 @@ TEST(CefManagerTest, QuitsWithinAPollAfterTheLastBrowserClosed) {
   ASSERT_TRUE(WaitUntil([&] { return !ui.running(); }, 2000));
   EXPECT_LT(Clock::now() - closed, std::chrono::milliseconds(650));
   EXPECT_EQ(CefManager::Instance()->browser_count(), 0);
+}
+
+// Last here: the runtime starts once per process.
+TEST(CefManagerTest, ARuntimeThatCannotStartRunsNothingAskedOfItAndLetsItGo) {
+  // A toolkit told to use a display that is not there.
+  unsetenv("DISPLAY");
+  setenv("GDK_BACKEND", "wayland", 1);
+  setenv("WAYLAND_DISPLAY", "dskm-none", 1);
+  char tmpl[] = "/tmp/dskm_cef_XXXXXX";
+  const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+
+  struct Task : CefTask {
+    explicit Task(std::atomic<int>* state) : state(state) {}
+    ~Task() override { *state |= 2; }
+    void Execute() override { *state |= 1; }
+    std::atomic<int>* state;
+  };
+  std::atomic<int> early{0};
+  CefSettings settings{};
+  ASSERT_TRUE(CefManager::Instance()->StartInitialize(cef_runtime::FromUtf8(dir), settings));
+  // Asked for while it starts: taken, or refused once it has failed.
+  cef_post_task(TID_UI, new CefRefCounted<Task>(&early));
+  EXPECT_FALSE(CefManager::Instance()->FinishInitialize());
+  EXPECT_FALSE(CefManager::Instance()->FinishInitialize());
+  EXPECT_EQ(early.load(), 2) << "ran, or was kept";
+
+  std::atomic<int> late{0};
+  EXPECT_FALSE(cef_post_task(TID_UI, new CefRefCounted<Task>(&late)));
+  EXPECT_EQ(late.load(), 2);
+  EXPECT_FALSE(cef_currently_on(TID_UI));
+  CefManager::Instance()->Shutdown();  // Returns: nothing left to end.
+  EXPECT_FALSE(CefManager::Instance()->StartInitialize(cef_runtime::FromUtf8(dir), settings));
+  std::string rm = "rm -rf '" + dir + "'";
+  (void)system(rm.c_str());
 }
 
 }  // namespace

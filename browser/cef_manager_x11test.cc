@@ -44,9 +44,10 @@ class Delegate : public BrowserHandler::HandlerDelegate {
     Note("popup " + Narrow(url));  // Runtime thread.
     return true;
   }
-  bool Has(const std::string& event) {
+  bool Has(const std::string& event) { return Count(event) > 0; }
+  long Count(const std::string& event) {
     std::lock_guard lock(mutex_);
-    return std::find(events_.begin(), events_.end(), event) != events_.end();
+    return std::count(events_.begin(), events_.end(), event);
   }
   std::string Dump() {
     std::lock_guard lock(mutex_);
@@ -74,6 +75,8 @@ platform::LRESULT HostProc(platform::HWND h, platform::UINT m, platform::WPARAM 
   return platform::DefWindowProcW(h, m, w, l);
 }
 
+// The browser and its page are asked for while the runtime still starts, as
+// the client's first window does.
 TEST(CefManagerX11Test, QuitsAfterTheLastBrowserClosedWithNoPageProcessLeft) {
   ASSERT_TRUE(platform::InitializeBackend(platform::Backend::kX11));
   demo_portal::DemoPortal portal;
@@ -89,7 +92,8 @@ TEST(CefManagerX11Test, QuitsAfterTheLastBrowserClosedWithNoPageProcessLeft) {
   bool started = false;
   ui.Run([&] {
     CefSettings settings = cef_test::TestSettings(dir);
-    started = CefManager::Instance()->Initialize(cef_runtime::FromUtf8(dir + "/"), settings);
+    if (!CefManager::Instance()->StartInitialize(cef_runtime::FromUtf8(dir + "/"), settings))
+      return;
     platform::WNDCLASSEXW wc{};
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = L"BrowserHost";
@@ -103,8 +107,9 @@ TEST(CefManagerX11Test, QuitsAfterTheLastBrowserClosedWithNoPageProcessLeft) {
     handler->SetHostWindow(host);
     CefWindowInfo info;
     info.SetAsChild(platform::GetNativeWindowId(host), CefRect{0, 0, 400, 300});
-    cef_browser_host_create_browser(info, handler.get(),
-                                    cef_runtime::FromUtf8(base + "/popup_open.html"), {});
+    handler->KeepUrlForCreation(cef_runtime::FromUtf8(base + "/popup_open.html"));
+    cef_browser_host_create_browser(info, handler.get(), CefString(), {});
+    started = CefManager::Instance()->FinishInitialize();
   });
   ASSERT_TRUE(started);
   // The popup's target loads in the same browser.
@@ -113,6 +118,8 @@ TEST(CefManagerX11Test, QuitsAfterTheLastBrowserClosedWithNoPageProcessLeft) {
     return delegate->Has("end 200 " + base + "/target.html") && delegate->Has("title Target");
   }, 15000)) << delegate->Dump();
   EXPECT_TRUE(delegate->Has("popup " + base + "/target.html"));
+  // Loaded once, though both the runtime and the UI thread could take it.
+  EXPECT_EQ(delegate->Count("address " + base + "/popup_open.html"), 1) << delegate->Dump();
   EXPECT_TRUE(delegate->Has("address " + base + "/target.html"));
   EXPECT_TRUE(delegate->Has("loaded"));
   EXPECT_FALSE(delegate->off_ui_thread);

@@ -29,6 +29,11 @@ NativeBackend* CurrentBackend() {
 
 }  // namespace internal
 
+void PrepareBackend(Backend backend) {
+  if (backend == Backend::kX11)
+    x11::PrepareX11Process();
+}
+
 bool InitializeBackend(Backend backend) {
   internal::NativeBackend* chosen = nullptr;
   if (backend == Backend::kHeadless) {

@@ -12,6 +12,10 @@ enum class Backend {
 // Returns false (and keeps the current backend) when the backend cannot start,
 // e.g. no X server, or when windows already exist.
 bool InitializeBackend(Backend backend);
+// The process-wide part of InitializeBackend, which must come before the
+// process starts other threads that may use the same libraries (Xlib's
+// threads, the locale); no connection yet. InitializeBackend does it too.
+void PrepareBackend(Backend backend);
 Backend CurrentBackendKind();
 
 }  // namespace platform

@@ -359,13 +359,17 @@ class ClientTest : public testing::Test {
     fs::remove_all(work_);
   }
 
-  void StartClient() {
+  // |env|: more variables for the client, as "NAME=value".
+  void StartClient(const std::vector<std::string>& env = {}) {
     const std::string path = (work_ / "bin").string() + ":" + std::getenv("PATH");
     const std::string program = (client_dir_ / "duskmere").string();
+    std::vector<std::string> vars = env;
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       setenv("PATH", path.c_str(), 1);
+      for (std::string& v : vars)
+        putenv(v.data());
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

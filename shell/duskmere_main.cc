@@ -15,16 +15,29 @@
 #include "shell/portal_config.h"
 #include "ui_foundation/window/layout_builder.h"
 
+namespace {
+
+bool OpenDisplay() {
+  if (platform::InitializeBackend(platform::Backend::kX11))
+    return true;
+  std::fprintf(stderr, "duskmere: cannot open the X display (is DISPLAY set?)\n");
+  return false;
+}
+
+}  // namespace
+
 int main() {
-  if (!platform::InitializeBackend(platform::Backend::kX11)) {
-    std::fprintf(stderr, "duskmere: cannot open the X display (is DISPLAY set?)\n");
-    return 1;
-  }
+  // Before the browser runtime's thread exists.
+  platform::PrepareBackend(platform::Backend::kX11);
   nim_comp::CefManager* manager = nim_comp::CefManager::Instance();
+  const std::string exe_dir = ExecutableDir();
+  // Its message needs the display; otherwise the display opens while the
+  // runtime starts.
+  if (!nim_comp::CefManager::RuntimeFolderExists(exe_dir + "cef") && !OpenDisplay())
+    return 1;
   // Without the runtime folder: a message, and the process ends here.
   nim_comp::CefManager::AddBrowserRuntimeToPath();
 
-  const std::string exe_dir = ExecutableDir();
   struct stat config_stat;
   if (stat(ConfigFilePath(ExecutablePath()).c_str(), &config_stat) != 0) {
     std::fprintf(stderr,
@@ -41,14 +54,23 @@ int main() {
   }
 
   CefSettings settings{};
-  if (!manager->Initialize(platform::Utf8ToWide(data_dir), settings))
+  // The runtime starts on a thread of its own while this one opens the
+  // display and loads the skin; the UI thread waits for it before the first
+  // window (MainThread).
+  if (!manager->StartInitialize(platform::Utf8ToWide(data_dir), settings))
     return 0;
+  if (platform::CurrentBackendKind() != platform::Backend::kX11 && !OpenDisplay()) {
+    manager->Shutdown();
+    return 1;
+  }
 
   ui::LayoutBuilder::Install();
   {
     MainThread thread(platform::Utf8ToWide(exe_dir + "resources/"));
     thread.RunOnCurrentThread(nbase::kUiLoop);
   }
-  manager->Shutdown();
+  // One that could not start is not shut down (it already is).
+  if (manager->FinishInitialize())
+    manager->Shutdown();
   return 0;
 }

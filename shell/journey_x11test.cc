@@ -139,6 +139,22 @@ TEST_F(DamagedInstallTest, MissingLauncherLayout) {
   EXPECT_EQ(AnswerMessageAndWait("Tessel"), 0);
 }
 
+TEST_F(DamagedInstallTest, BrowserRuntimeThatCannotStartEndsTheProgramWithNoWindow) {
+  // The runtime's toolkit finds no display of the kind it is told to use,
+  // while the program's own windows would open.
+  StartClient({"GDK_BACKEND=wayland", "WAYLAND_DISPLAY=dskm-none"});
+  int status = -1;
+  bool window_seen = false;
+  EXPECT_TRUE(WaitFor([&] {
+    window_seen = window_seen || desktop_.Find("Duskmere", pid_).viewable ||
+                  desktop_.Find("Game_login", pid_).viewable;
+    return (status = WaitForExit(0)) != -1;
+  }, 15000));
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(window_seen);
+  EXPECT_EQ(portal_.RequestCount("www.portal.localhost"), 0);
+}
+
 TEST_F(DamagedInstallTest, MissingOrMalformedConfigStillOpensTheLauncher) {
   for (const char* config : {"", "\xFF\xFE\x00garbage\n[dskm\nuid"}) {
     if (*config)

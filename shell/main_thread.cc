@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "browser/cef_manager.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "shell/basic_form.h"
@@ -28,12 +29,20 @@ MainThread::~MainThread() = default;
 void MainThread::OnThreadInit() {
   nbase::ThreadRegistry::EnrollThread(nbase::kUiThreadId);
   ui::SharedResources::Initialize(resource_root_, nullptr, L"themes/default", L"lang/zh_CN");
-
-  // The launcher belongs to its native window from here on.
+  // The launcher belongs to its native window from here on. It is built
+  // while the browser runtime still starts, so its login page is asked for
+  // before the runtime is up.
   auto* launcher = new BasicForm();
   if (!launcher->Create(nullptr, kLauncherClassName, kLauncherStyle, 0, true)) {
     // Its layout could not be built (the player saw why): nothing would
     // ever end the loop otherwise.
+    platform::PostQuitMessage(0);
+    return;
+  }
+  // A runtime that could not start ends the program before any window
+  // shows.
+  if (!nim_comp::CefManager::Instance()->FinishInitialize()) {
+    platform::DestroyWindow(launcher->GetHWND());
     platform::PostQuitMessage(0);
     return;
   }

@@ -310,10 +310,17 @@ bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
   g_signal_connect(view_, "user-message-received", G_CALLBACK(UserMessage), this);
   g_signal_connect(view_, "close", G_CALLBACK(CloseRequested), this);
   g_signal_connect(RuntimeWebContext(), "download-started", G_CALLBACK(DownloadStarted), this);
+  std::string first = url;
+  if (first.empty()) {
+    if (auto life = client_->GetLifeSpanHandler())
+      first = ToUtf8(life->TakeUrlForCreation());
+  }
+  // Before the window: showing it waits on the X server, which is busy
+  // mapping the host window, while the page's processes could start.
+  if (!first.empty())
+    webkit_web_view_load_uri(view_, first.c_str());
   gtk_widget_show_all(plug_);
   plug_id_ = gtk_plug_get_id(GTK_PLUG(plug_));
-  if (!url.empty())
-    webkit_web_view_load_uri(view_, url.c_str());
   return plug_id_ != 0;
 }
 

@@ -88,10 +88,19 @@ struct CefSettings {
 // starts it itself), so any other value means a failed version check.
 int cef_execute_process(const CefMainArgs& args, CefRefPtr<CefApp> application,
                         void* windows_sandbox_info);
-// Starts the runtime's UI thread. Only multi_threaded_message_loop = 1 is
-// supported. False on a version mismatch, a second call or a failed start.
+// Starts the runtime's UI thread and waits until it runs. Only
+// multi_threaded_message_loop = 1 is supported. False on a version mismatch,
+// a second call or a failed start.
 bool cef_initialize(const CefMainArgs& args, const CefSettings& settings,
                     CefRefPtr<CefApp> application, void* windows_sandbox_info);
+// The same in two halves, so the caller's own start overlaps the runtime's:
+// the first returns once the thread is launched (false as above, without the
+// failed start), and tasks and browsers asked for from then on wait for the
+// runtime; the second waits for it and is false when it could not start,
+// after which nothing asked for runs.
+bool cef_initialize_async(const CefMainArgs& args, const CefSettings& settings,
+                          CefRefPtr<CefApp> application, void* windows_sandbox_info);
+bool cef_wait_for_initialization();
 // Closes every browser still open and ends the runtime's thread.
 void cef_shutdown();
 // Any thread. The browser arrives through the client's OnAfterCreated.

@@ -22,6 +22,10 @@ class CefLifeSpanHandler : public virtual CefBaseRefCounted {
                              const CefString& /*target_frame_name*/, bool /*user_gesture*/) {
     return false;
   }
+  // Runtime thread, as a browser's page is made and before its window is
+  // shown: a page to load at once, before the window costs the engine its
+  // time; empty for none. OnAfterCreated follows.
+  virtual CefString TakeUrlForCreation() { return {}; }
   virtual void OnAfterCreated(CefRefPtr<CefBrowser>) {}
   virtual bool DoClose(CefRefPtr<CefBrowser>) { return false; }
   virtual void OnBeforeClose(CefRefPtr<CefBrowser>) {}

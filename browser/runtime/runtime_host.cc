@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "browser/runtime/cef_app.h"
 #include "browser/runtime/runtime_internal.h"
@@ -21,9 +24,16 @@
 namespace cef_runtime {
 namespace {
 
+// A task posted before the runtime's loop runs, with its delay.
+using EarlyTask = std::pair<std::function<void()>, int64_t>;
+
 struct Runtime {
-  std::mutex mutex;  // Guards `running`, `log`, `thread`.
-  bool running = false;
+  std::mutex mutex;  // Guards all but `loop`, `context` and `app`.
+  bool running = false;  // Launched and not failed or shut down: posts are taken.
+  bool ready = false;    // Its loop takes posts directly.
+  bool failed = false;
+  std::condition_variable settled;  // `ready` or `failed` set.
+  std::vector<EarlyTask> early;     // Posts waiting for the loop, in order.
   bool started_once = false;
   std::thread thread;
   std::thread::id thread_id;
@@ -73,6 +83,16 @@ gboolean RunTask(gpointer data) {
 }
 
 void DeleteTask(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+// With the runtime's mutex held.
+void AttachTask(std::function<void()> task, int64_t delay_ms) {
+  GSource* source = delay_ms > 0 ? g_timeout_source_new(static_cast<guint>(delay_ms))
+                                 : g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, RunTask, new std::function<void()>(std::move(task)), DeleteTask);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
 
 class CommandLine : public CefCommandLine {
  public:
@@ -180,12 +200,28 @@ double OriginStorageRatio(const std::string& dir) {
   return std::min(1.0, kOriginQuotaBytes / total);
 }
 
-void RuntimeThread(std::string cache_dir, std::string runtime_dir,
-                   std::promise<bool>* started) {
+// The runtime could not start: nothing posted so far will ever run, and
+// nothing more is taken.
+void StartFailed() {
+  Runtime& rt = State();
+  std::vector<EarlyTask> dropped;
+  {
+    std::lock_guard lock(rt.mutex);
+    rt.running = false;
+    rt.failed = true;
+    dropped.swap(rt.early);
+  }
+  rt.settled.notify_all();
+  // Released here, outside the lock: a task may hold the last reference
+  // to a client.
+  dropped.clear();
+}
+
+void RuntimeThread(std::string cache_dir, std::string runtime_dir) {
   Runtime& rt = State();
   if (!gtk_init_check(nullptr, nullptr)) {
     Log("runtime: no display");
-    started->set_value(false);
+    StartFailed();
     return;
   }
   // Plugs live in windows of another connection, which may destroy them at
@@ -210,7 +246,14 @@ void RuntimeThread(std::string cache_dir, std::string runtime_dir,
   if (auto handler = rt.app ? rt.app->GetBrowserProcessHandler() : nullptr)
     handler->OnContextInitialized();
   Log("runtime: started, page-process library in " + runtime_dir);
-  started->set_value(true);
+  {
+    std::lock_guard lock(rt.mutex);
+    rt.ready = true;
+    for (auto& [task, delay_ms] : rt.early)
+      AttachTask(std::move(task), delay_ms);
+    rt.early.clear();
+  }
+  rt.settled.notify_all();
   g_main_loop_run(rt.loop);
   g_main_loop_unref(rt.loop);
   rt.loop = nullptr;
@@ -226,12 +269,10 @@ bool PostToRuntime(std::function<void()> task, int64_t delay_ms) {
   std::lock_guard lock(rt.mutex);
   if (!rt.running)
     return false;
-  GSource* source = delay_ms > 0 ? g_timeout_source_new(static_cast<guint>(delay_ms))
-                                 : g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, RunTask, new std::function<void()>(std::move(task)), DeleteTask);
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
+  if (rt.ready)
+    AttachTask(std::move(task), delay_ms);
+  else
+    rt.early.emplace_back(std::move(task), delay_ms);
   return true;
 }
 
@@ -260,7 +301,13 @@ int cef_execute_process(const CefMainArgs&, CefRefPtr<CefApp> application, void*
 }
 
 bool cef_initialize(const CefMainArgs& args, const CefSettings& settings,
-                    CefRefPtr<CefApp> application, void*) {
+                    CefRefPtr<CefApp> application, void* windows_sandbox_info) {
+  return cef_initialize_async(args, settings, application, windows_sandbox_info) &&
+         cef_wait_for_initialization();
+}
+
+bool cef_initialize_async(const CefMainArgs& args, const CefSettings& settings,
+                          CefRefPtr<CefApp> application, void*) {
   if (std::strcmp(cef_api_hash(0), kCefApiHash) != 0 || !settings.multi_threaded_message_loop)
     return false;
   cef_runtime::Runtime& rt = State();
@@ -285,36 +332,50 @@ bool cef_initialize(const CefMainArgs& args, const CefSettings& settings,
                                                   : cef_runtime::ToUtf8(settings.cache_path);
   std::string runtime_dir = settings.runtime_dir.empty() ? cef_runtime::ExecutableDir() + "cef"
                                                          : cef_runtime::ToUtf8(settings.runtime_dir);
-  std::promise<bool> started;
-  auto result = started.get_future();
+  // What the toolkit's start would do on the runtime's thread, done here
+  // before that thread exists: the locale is the process's, and setting it
+  // there would race the caller's own use of it.
+  std::setlocale(LC_ALL, "");
+  gtk_disable_setlocale();
   {
-    // Posts made while the thread starts wait in the default context.
+    // Posts made while the thread starts wait until its loop runs.
     std::lock_guard lock(rt.mutex);
     rt.running = true;
-    rt.thread = std::thread(cef_runtime::RuntimeThread, cache, runtime_dir, &started);
+    rt.thread = std::thread(cef_runtime::RuntimeThread, cache, runtime_dir);
     rt.thread_id = rt.thread.get_id();
   }
-  if (result.get())
-    return true;
+  return true;
+}
+
+bool cef_wait_for_initialization() {
+  cef_runtime::Runtime& rt = State();
   std::thread dead;
   {
-    std::lock_guard lock(rt.mutex);
-    rt.running = false;
+    std::unique_lock lock(rt.mutex);
+    rt.settled.wait(lock, [&rt] { return rt.ready || rt.failed || !rt.thread.joinable(); });
+    if (rt.ready)
+      return true;
     dead = std::move(rt.thread);
   }
-  dead.join();
+  if (dead.joinable())
+    dead.join();
   return false;
 }
 
 void cef_shutdown() {
   cef_runtime::Runtime& rt = State();
+  // Before the loop runs, this waits in line behind the posts made so far.
   bool posted = cef_runtime::PostToRuntime([&rt] {
     cef_runtime::CloseAllBrowsersNow();
     g_clear_object(&rt.context);
     g_main_loop_quit(rt.loop);
   });
-  if (!posted)
+  if (!posted) {
+    // A runtime that could not start leaves its thread behind.
+    cef_wait_for_initialization();
+    rt.app = nullptr;
     return;
+  }
   std::thread thread;
   {
     std::lock_guard lock(rt.mutex);

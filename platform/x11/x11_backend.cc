@@ -480,14 +480,22 @@ void FailNextAttachCheckForTesting() {
     g_backend->fail_next_attach_check.store(true);
 }
 
+void PrepareX11Process() {
+  static const bool once = [] {
+    XInitThreads();
+    // Input methods hand over text in the locale's encoding: make it UTF-8.
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    if (!ctype || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
+      if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale())
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    return true;
+  }();
+  (void)once;
+}
+
 internal::NativeBackend* CreateX11Backend() {
-  XInitThreads();
-  // Input methods hand over text in the locale's encoding: make it UTF-8.
-  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-  if (!ctype || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
-    if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale())
-      std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
+  PrepareX11Process();
   Display* display = XOpenDisplay(nullptr);
   if (!display)
     return nullptr;

@@ -7,6 +7,8 @@
 
 namespace platform::x11 {
 
+// Xlib's threads and the locale, once per process; CreateX11Backend calls it.
+void PrepareX11Process();
 // Connects to the display; null when there is none.
 internal::NativeBackend* CreateX11Backend();
 

@@ -212,7 +212,8 @@ class Window : public virtual nbase::SupportWeakCallback {
   void SetRenderOffsetX(int x) { render_offset_.x = x; }
   void SetRenderOffsetY(int y) { render_offset_.y = y; }
   uint8_t WindowAlpha() const { return window_alpha_; }
-  // Stores the constant alpha and repaints the whole tree.
+  // Stores the constant alpha and, in a layered window, repaints the whole
+  // tree.
   void SetWindowAlpha(int alpha);
   // Turns the surface's text rendering transparent (for layered drawing into
   // a control's own surface); returns the previous setting.

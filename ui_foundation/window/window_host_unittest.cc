@@ -227,6 +227,29 @@ TEST_F(WindowTest, PaintPresentsOnlyWhatChanged) {
   EXPECT_EQ(headless::PresentedOf(hwnd_).width, 240);
 }
 
+TEST_F(WindowTest, OnlyALayeredWindowPresentsEveryStepOfItsFadeIn) {
+  bool plain_gone = false;
+  auto* plain = new TestForm(L"row.xml");
+  plain->factory_ = form_->factory_;
+  plain->gone_ = &plain_gone;
+  HWND plain_hwnd = plain->Create(nullptr, L"plain", WS_POPUP, 0, false, RECT{0, 0, 180, 40});
+  ASSERT_NE(plain_hwnd, nullptr);
+  plain->Show(true, true);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while ((form_->WindowAlpha() < 255 || plain->WindowAlpha() < 255) &&
+         std::chrono::steady_clock::now() < limit) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Settle();
+  // Both faded in; only the layered one shows its steps.
+  EXPECT_EQ(plain->WindowAlpha(), 255);
+  EXPECT_GT(form_->PresentCount(), 3);
+  EXPECT_LE(plain->PresentCount(), 2) << "layered: " << form_->PresentCount();
+  DestroyWindow(plain_hwnd);
+  EXPECT_TRUE(plain_gone);
+}
+
 TEST_F(WindowTest, CloseWaitsForTheFadeOut) {
   form_->Close(5);
   Pump();

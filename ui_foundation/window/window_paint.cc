@@ -173,6 +173,9 @@ void Window::Paint() {
 
 void Window::SetWindowAlpha(int alpha) {
   window_alpha_ = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
+  // Only a layered window shows it: a plain one would paint and present the
+  // same pixels again for every step of its fade.
+  if (!layered_) return;
   if (root_) Invalidate(root_->GetPos());
   else Invalidate(GetClientRect());
 }
