@@ -402,6 +402,7 @@ void Window::DetachMessageFilter(IUIMessageFilter* filter) {
 
 bool Window::SetRenderTransparent(bool transparent) {
   if (!render_context_) return false;
+  content_dirty_ = true;
   return render_context_->SetTransparent(transparent);
 }
 

@@ -206,11 +206,14 @@ class Window : public virtual nbase::SupportWeakCallback {
   bool IsFirstLayoutPending() const { return first_layout_; }
   // Lays out what is due, paints the dirty rectangle and presents it.
   void Paint();
+  // Presents the surface again with the current alpha; false when it does
+  // not hold the whole current frame.
+  bool PresentAgain(const RECT& client);
   IRenderContext* GetRenderContext() const { return render_context_.get(); }
   POINT RenderOffset() const { return render_offset_; }
-  void SetRenderOffset(const POINT& offset) { render_offset_ = offset; }
-  void SetRenderOffsetX(int x) { render_offset_.x = x; }
-  void SetRenderOffsetY(int y) { render_offset_.y = y; }
+  void SetRenderOffset(const POINT& offset) { render_offset_ = offset; content_dirty_ = true; }
+  void SetRenderOffsetX(int x) { render_offset_.x = x; content_dirty_ = true; }
+  void SetRenderOffsetY(int y) { render_offset_.y = y; content_dirty_ = true; }
   uint8_t WindowAlpha() const { return window_alpha_; }
   // Stores the constant alpha and, in a layered window, repaints the whole
   // tree.
@@ -334,6 +337,11 @@ class Window : public virtual nbase::SupportWeakCallback {
   RECT last_presented_{};
   int present_count_ = 0;
   bool surface_kept_ = true;
+  // A fade step changes no pixel of the surface: when it holds the whole
+  // frame and nothing else changed, the step only presents it again.
+  bool content_dirty_ = true;
+  bool alpha_dirty_ = false;
+  bool frame_complete_ = false;
   bool tooltip_shown_ = false;
 
   Control* focus_ = nullptr;

@@ -71,6 +71,15 @@ class WindowTest : public testing::Test {
     return out;
   }
   Control* Named(const wchar_t* name) { return form_->FindControlByName(name); }
+  // Pumps while |busy| holds (at most two seconds).
+  template <typename Busy>
+  static void PumpWhile(Busy busy) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (busy() && std::chrono::steady_clock::now() < limit) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   // Pumps until nothing was presented for 100 ms (at most two seconds).
   void Settle() {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -235,12 +244,7 @@ TEST_F(WindowTest, OnlyALayeredWindowPresentsEveryStepOfItsFadeIn) {
   HWND plain_hwnd = plain->Create(nullptr, L"plain", WS_POPUP, 0, false, RECT{0, 0, 180, 40});
   ASSERT_NE(plain_hwnd, nullptr);
   plain->Show(true, true);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while ((form_->WindowAlpha() < 255 || plain->WindowAlpha() < 255) &&
-         std::chrono::steady_clock::now() < limit) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  PumpWhile([&] { return form_->WindowAlpha() < 255 || plain->WindowAlpha() < 255; });
   Settle();
   // Both faded in; only the layered one shows its steps.
   EXPECT_EQ(plain->WindowAlpha(), 255);
@@ -248,6 +252,58 @@ TEST_F(WindowTest, OnlyALayeredWindowPresentsEveryStepOfItsFadeIn) {
   EXPECT_LE(plain->PresentCount(), 2) << "layered: " << form_->PresentCount();
   DestroyWindow(plain_hwnd);
   EXPECT_TRUE(plain_gone);
+}
+
+TEST_F(WindowTest, AFadeStepPresentsTheSamePixelsWithoutPaintingThemAgain) {
+  struct Counted : Control {
+    explicit Counted(int* paints) : paints_(paints) {}
+    void Paint(IRenderContext* context, const RECT& dirty) override {
+      ++*paints_;
+      Control::Paint(context, dirty);
+    }
+    int* paints_;
+  };
+  SharedResources::RegisterTextColor(L"fade_blue", L"#FF3366CC");
+  SharedResources::RegisterTextColor(L"fade_green", L"#FF00FF00");
+  int paints = 0;
+  bool gone = false;
+  auto* form = new TestForm(L"row.xml");
+  form->factory_ = [&paints](const std::wstring& name) -> Control* {
+    if (name != L"Log") return nullptr;
+    auto* c = new Counted(&paints);
+    c->SetBkColor(L"fade_blue");
+    return c;
+  };
+  form->gone_ = &gone;
+  HWND hwnd = form->Create(nullptr, L"fade", WS_POPUP, 0, true, RECT{0, 0, 180, 40});
+  ASSERT_NE(hwnd, nullptr);
+  form->Show(true, true);
+  PumpWhile([&] { return form->PresentCount() == 0 || form->WindowAlpha() < 255; });
+  Pump();
+  ASSERT_EQ(form->WindowAlpha(), 255);
+  // Every step shown, the three controls painted only for the first frame.
+  EXPECT_GT(form->PresentCount(), 3);
+  EXPECT_LE(paints, 6);
+  auto pixel = [hwnd](int x, int y) {
+    const headless::Presented shown = headless::PresentedOf(hwnd);
+    return shown.pixels.at(static_cast<size_t>(y) * shown.width + x);
+  };
+  EXPECT_EQ(headless::PresentedOf(hwnd).alpha, 255);
+  EXPECT_EQ(pixel(90, 20), 0xFF3366CCu);
+
+  // A change during a fade is painted, and the fade goes on presenting it.
+  form->SetWindowAlpha(128);
+  auto* middle = static_cast<Control*>(form->FindControlByName(L"b"));
+  ASSERT_NE(middle, nullptr);
+  middle->SetBkColor(L"fade_green");
+  Pump();
+  form->SetWindowAlpha(255);
+  Pump();
+  EXPECT_EQ(headless::PresentedOf(hwnd).alpha, 255);
+  EXPECT_EQ(pixel(90, 20), 0xFF00FF00u);
+  EXPECT_EQ(pixel(10, 20), 0xFF3366CCu);
+  DestroyWindow(hwnd);
+  EXPECT_TRUE(gone);
 }
 
 TEST_F(WindowTest, CloseWaitsForTheFadeOut) {

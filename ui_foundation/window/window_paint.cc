@@ -51,6 +51,7 @@ SIZE Window::EstimateRootSize() const {
 }
 
 void Window::Invalidate(const RECT& rect) {
+  content_dirty_ = true;
   if (!hwnd_) return;
   InvalidateRect(hwnd_, &rect, 0);
   if (layered_) PostMessageW(hwnd_, WM_PAINT, 0, 0);
@@ -110,6 +111,13 @@ void Window::Paint() {
 
   PAINTSTRUCT ps;
   BeginPaint(hwnd_, &ps);
+  if (alpha_dirty_ && !content_dirty_ && !needs_arrange_ && PresentAgain(client)) {
+    EndPaint(hwnd_, &ps);
+    return;
+  }
+  // Cleared first: whatever the layout or the paint invalidates stays due.
+  content_dirty_ = false;
+  alpha_dirty_ = false;
   LayoutIfDue(client);
   if (!root_) {  // OnFirstLayout may replace or drop the root.
     EndPaint(hwnd_, &ps);
@@ -167,8 +175,29 @@ void Window::Paint() {
                  layered_ ? window_alpha_ : 255);
   last_presented_ = paint;
   ++present_count_;
-  if (!surface_kept_ && window_alpha_ == 255) rc->Resize(0, 0);  // Drops the surface.
+  frame_complete_ = true;
+  if (!surface_kept_ && window_alpha_ == 255) {
+    rc->Resize(0, 0);  // Drops the surface.
+    frame_complete_ = false;
+  }
   EndPaint(hwnd_, &ps);
+}
+
+bool Window::PresentAgain(const RECT& client) {
+  IRenderContext* rc = render_context_.get();
+  if (!frame_complete_ || !rc || rc->Width() != client.right - client.left ||
+      rc->Height() != client.bottom - client.top)
+    return false;
+  alpha_dirty_ = false;
+  PresentSurface(hwnd_, rc->PixelBits(), rc->Width(), rc->Height(), rc->Width() * 4, &client,
+                 window_alpha_);
+  last_presented_ = client;
+  ++present_count_;
+  if (!surface_kept_ && window_alpha_ == 255) {
+    rc->Resize(0, 0);
+    frame_complete_ = false;
+  }
+  return true;
 }
 
 void Window::SetWindowAlpha(int alpha) {
@@ -176,6 +205,13 @@ void Window::SetWindowAlpha(int alpha) {
   // Only a layered window shows it: a plain one would paint and present the
   // same pixels again for every step of its fade.
   if (!layered_) return;
+  if (frame_complete_ && hwnd_) {
+    alpha_dirty_ = true;
+    const RECT client = GetClientRect();
+    InvalidateRect(hwnd_, &client, 0);
+    PostMessageW(hwnd_, WM_PAINT, 0, 0);
+    return;
+  }
   if (root_) Invalidate(root_->GetPos());
   else Invalidate(GetClientRect());
 }
