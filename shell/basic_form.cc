@@ -38,8 +38,9 @@ void BasicForm::OnWindowInit() {
   login_window_ = WindowRef<CefForm>(login);
   login->set_owner_window(GetHWND());
   // A layout that fails shows its message and the object deletes itself.
-  if (!login->Create(GetHWND(), kLoginClassName, platform::WS_VISIBLE | platform::WS_OVERLAPPEDWINDOW,
-                     0, false))
+  // Made hidden: it hides itself as it starts anyway, and a map undone at once
+  // may still leave it on screen a moment under a window manager.
+  if (!login->Create(GetHWND(), kLoginClassName, platform::WS_OVERLAPPEDWINDOW, 0, false))
     return;
   if (platform::IsWindowVisible(GetHWND()))
     DockLoginWindow(platform::SWP_HIDEWINDOW | platform::SWP_NOACTIVATE, GetHWND());
