@@ -47,11 +47,15 @@ void BitmapRecord::Invalidate() {
 bool BitmapRecord::IsClear(const platform::RECT& rect) {
   platform::RECT inside;
   platform::IntersectRect(&inside, rect, platform::RECT{0, 0, Width(), Height()});
-  std::string key = std::to_string(inside.left) + "," + std::to_string(inside.top) + "," +
-                    std::to_string(inside.right) + "," + std::to_string(inside.bottom);
-  auto known = clear_.find(key);
-  if (known != clear_.end())
-    return known->second;
+  // Asked for every piece of every draw: no text keys, no allocation.
+  const uint64_t key = (static_cast<uint64_t>(inside.left & 0xFFFF) << 48) |
+                       (static_cast<uint64_t>(inside.top & 0xFFFF) << 32) |
+                       (static_cast<uint64_t>(inside.right & 0xFFFF) << 16) |
+                       static_cast<uint64_t>(inside.bottom & 0xFFFF);
+  for (const auto& [known, answer] : clear_) {
+    if (known == key)
+      return answer;
+  }
   bool clear = true;
   cairo_surface_flush(surface);
   const uint8_t* pixels = Pixels();
@@ -65,7 +69,7 @@ bool BitmapRecord::IsClear(const platform::RECT& rect) {
       }
     }
   }
-  clear_.emplace(std::move(key), clear);
+  clear_.emplace_back(key, clear);
   return clear;
 }
 

@@ -57,7 +57,8 @@ struct BitmapRecord {
   size_t derived_bytes_ = 0;
   std::string opaque_key_;
   bool opaque_value_ = false;
-  std::map<std::string, bool> clear_;
+  // Rectangles asked about, packed 16 bits a side, and their answers.
+  std::vector<std::pair<uint64_t, bool>> clear_;
 };
 
 // Makes a record of a new zeroed surface; null on a bad size or failure. With

@@ -225,7 +225,7 @@ void RenderContext_Cairo::DrawImage(const RECT& paint_rect, IBitmap* bitmap,
   int kept = 0;
   for (int i = 0; i < grid.count; ++i) {
     const Piece& p = grid.pieces[i];
-    if (!PieceBlends(p, grid.mode, always_blend) || !grid.bitmap->IsClear(p.source))
+    if (!p.middle || !PieceBlends(p, grid.mode, always_blend) || !grid.bitmap->IsClear(p.source))
       grid.pieces[kept++] = p;
   }
   const bool left_out = kept < grid.count;
