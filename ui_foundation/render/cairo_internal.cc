@@ -15,6 +15,14 @@ namespace {
 // pieces of many buttons, small beside the surfaces themselves.
 constexpr size_t kDerivedBudget = 64u << 20;
 
+// A rectangle as one number, 16 bits a side: answers about pixels are asked
+// for every piece of every draw, so their keys allocate nothing.
+uint64_t PackRect(const platform::RECT& r) {
+  return (static_cast<uint64_t>(r.left & 0xFFFF) << 48) |
+         (static_cast<uint64_t>(r.top & 0xFFFF) << 32) |
+         (static_cast<uint64_t>(r.right & 0xFFFF) << 16) | static_cast<uint64_t>(r.bottom & 0xFFFF);
+}
+
 }  // namespace
 
 BitmapRecord::~BitmapRecord() {
@@ -40,64 +48,52 @@ void BitmapRecord::Invalidate() {
     cairo_surface_destroy(d.surface);
   derived_.clear();
   derived_bytes_ = 0;
-  opaque_key_.clear();
+  opaque_known_ = false;
   clear_.clear();
 }
 
-bool BitmapRecord::IsClear(const platform::RECT& rect) {
+platform::RECT BitmapRecord::Inside(const platform::RECT& rect) const {
   platform::RECT inside;
   platform::IntersectRect(&inside, rect, platform::RECT{0, 0, Width(), Height()});
-  // Asked for every piece of every draw: no text keys, no allocation.
-  const uint64_t key = (static_cast<uint64_t>(inside.left & 0xFFFF) << 48) |
-                       (static_cast<uint64_t>(inside.top & 0xFFFF) << 32) |
-                       (static_cast<uint64_t>(inside.right & 0xFFFF) << 16) |
-                       static_cast<uint64_t>(inside.bottom & 0xFFFF);
+  return inside;
+}
+
+bool BitmapRecord::EveryAlphaIs(const platform::RECT& inside, uint8_t alpha) const {
+  cairo_surface_flush(surface);
+  const uint8_t* pixels = Pixels();
+  const int stride = Width() * 4;
+  for (int y = inside.top; y < inside.bottom; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int x = inside.left; x < inside.right; ++x) {
+      if (row[x * 4 + 3] != alpha)
+        return false;
+    }
+  }
+  return true;
+}
+
+bool BitmapRecord::IsClear(const platform::RECT& rect) {
+  const platform::RECT inside = Inside(rect);
+  const uint64_t key = PackRect(inside);
   for (const auto& [known, answer] : clear_) {
     if (known == key)
       return answer;
   }
-  bool clear = true;
-  cairo_surface_flush(surface);
-  const uint8_t* pixels = Pixels();
-  const int stride = Width() * 4;
-  for (int y = inside.top; y < inside.bottom && clear; ++y) {
-    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
-    for (int x = inside.left; x < inside.right; ++x) {
-      if (row[x * 4 + 3] != 0) {
-        clear = false;
-        break;
-      }
-    }
-  }
+  const bool clear = EveryAlphaIs(inside, 0);
   clear_.emplace_back(key, clear);
   return clear;
 }
 
 bool BitmapRecord::IsOpaque(const platform::RECT& rect) {
   // An empty overlap reads no pixel whatever its edges: opaque.
-  platform::RECT inside;
-  platform::IntersectRect(&inside, rect, platform::RECT{0, 0, Width(), Height()});
-  const int left = inside.left, top = inside.top, right = inside.right, bottom = inside.bottom;
-  std::string key = std::to_string(left) + "," + std::to_string(top) + "," +
-                    std::to_string(right) + "," + std::to_string(bottom);
-  if (key == opaque_key_)
+  const platform::RECT inside = Inside(rect);
+  const uint64_t key = PackRect(inside);
+  if (opaque_known_ && key == opaque_key_)
     return opaque_value_;
-  bool opaque = true;
-  cairo_surface_flush(surface);
-  const uint8_t* pixels = Pixels();
-  const int stride = Width() * 4;
-  for (int y = top; y < bottom && opaque; ++y) {
-    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
-    for (int x = left; x < right; ++x) {
-      if (row[x * 4 + 3] != 255) {
-        opaque = false;
-        break;
-      }
-    }
-  }
-  opaque_key_ = std::move(key);
-  opaque_value_ = opaque;
-  return opaque;
+  opaque_known_ = true;
+  opaque_key_ = key;
+  opaque_value_ = EveryAlphaIs(inside, 255);
+  return opaque_value_;
 }
 
 DerivedSurface* BitmapRecord::FindDerived(const std::string& key) {

@@ -55,9 +55,14 @@ struct BitmapRecord {
  private:
   std::list<DerivedSurface> derived_;
   size_t derived_bytes_ = 0;
-  std::string opaque_key_;
+  platform::RECT Inside(const platform::RECT& rect) const;
+  bool EveryAlphaIs(const platform::RECT& inside, uint8_t alpha) const;
+
+  // The last rectangle IsOpaque was asked about (packed) and its answer.
+  bool opaque_known_ = false;
+  uint64_t opaque_key_ = 0;
   bool opaque_value_ = false;
-  // Rectangles asked about, packed 16 bits a side, and their answers.
+  // Rectangles IsClear was asked about (packed) and their answers.
   std::vector<std::pair<uint64_t, bool>> clear_;
 };
 

@@ -209,6 +209,9 @@ class Window : public virtual nbase::SupportWeakCallback {
   // Presents the surface again with the current alpha; false when it does
   // not hold the whole current frame.
   bool PresentAgain(const RECT& client);
+  // Presents |rect| of the surface; a window that does not keep its surface
+  // lets it go at full alpha.
+  void Present(IRenderContext* rc, const RECT& rect);
   IRenderContext* GetRenderContext() const { return render_context_.get(); }
   POINT RenderOffset() const { return render_offset_; }
   void SetRenderOffset(const POINT& offset) { render_offset_ = offset; content_dirty_ = true; }

@@ -171,16 +171,20 @@ void Window::Paint() {
       if (!IsEmpty(repair)) rc->RepairAlpha(repair, RECT{}, 0);
     }
   }
-  PresentSurface(hwnd_, rc->PixelBits(), rc->Width(), rc->Height(), rc->Width() * 4, &paint,
+  Present(rc, paint);
+  EndPaint(hwnd_, &ps);
+}
+
+void Window::Present(IRenderContext* rc, const RECT& rect) {
+  PresentSurface(hwnd_, rc->PixelBits(), rc->Width(), rc->Height(), rc->Width() * 4, &rect,
                  layered_ ? window_alpha_ : 255);
-  last_presented_ = paint;
+  last_presented_ = rect;
   ++present_count_;
   frame_complete_ = true;
   if (!surface_kept_ && window_alpha_ == 255) {
     rc->Resize(0, 0);  // Drops the surface.
     frame_complete_ = false;
   }
-  EndPaint(hwnd_, &ps);
 }
 
 bool Window::PresentAgain(const RECT& client) {
@@ -189,14 +193,7 @@ bool Window::PresentAgain(const RECT& client) {
       rc->Height() != client.bottom - client.top)
     return false;
   alpha_dirty_ = false;
-  PresentSurface(hwnd_, rc->PixelBits(), rc->Width(), rc->Height(), rc->Width() * 4, &client,
-                 window_alpha_);
-  last_presented_ = client;
-  ++present_count_;
-  if (!surface_kept_ && window_alpha_ == 255) {
-    rc->Resize(0, 0);
-    frame_complete_ = false;
-  }
+  Present(rc, client);
   return true;
 }
 
