@@ -41,6 +41,19 @@ TEST_F(MessageQueueX11Test, PostFromAnotherThreadWakesTheSleepingUiThread) {
   EXPECT_TRUE(WaitFor([&] { return WindowPixel(hwnd, 50, 50) == 0x112233u; }));
 }
 
+// The id goes to another client (an embedded page's process), which asks the
+// server about it at once: the window must be there by then, though making a
+// window waits on no reply.
+TEST_F(MessageQueueX11Test, AWindowIdHandedToAnotherClientNamesAWindowTheServerHas) {
+  for (int i = 0; i < 40; ++i) {
+    HWND hwnd = Make({10 + i, 10, 110 + i, 90}, 0xFF808080, i % 2 ? WS_EX_LAYERED : 0);
+    const uint64_t id = GetNativeWindowId(hwnd);
+    XWindowAttributes attrs;
+    ASSERT_NE(XGetWindowAttributes(display(), static_cast<::Window>(id), &attrs), 0) << i;
+    EXPECT_EQ(attrs.width, 100);
+  }
+}
+
 TEST_F(MessageQueueX11Test, ForeignWindowCallsAndXErrorsDoNotAbort) {
   HWND host = Make({100, 100, 400, 300}, 0xFF808080);
   ShowAndWait(host);

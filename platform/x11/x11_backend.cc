@@ -132,7 +132,7 @@ bool X11Backend::CreateNative(Window* w) {
   XSetWMNormalHints(display_, xid, &hints);
   SetIdentity(xid, WideToUtf8(w->class_name));
   if (xim_)
-    CreateInputContext(native.get());
+    CreateInputContext(native.get(), width, height);
   if (auto owner = internal::FindNativeWindow(w->parent))
     XSetTransientForHint(display_, xid, Of(owner.get())->xid.get());
   xids_[xid] = w->hwnd;

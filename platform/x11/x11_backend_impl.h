@@ -160,7 +160,7 @@ class X11Backend : public internal::NativeBackend {
 
   // x11_input_method.cc
   void OpenInputMethod();
-  void CreateInputContext(X11Window* x);
+  void CreateInputContext(X11Window* x, int width, int height);
   static int PreeditStart(XIC, XPointer data, XPointer);
   static void PreeditDone(XIM, XPointer data, XPointer);
   static void PreeditDraw(XIM, XPointer data, XPointer call);

@@ -20,7 +20,18 @@ bool Exists(Display* display, uint64_t id) {
 
 }  // namespace
 
-uint64_t X11Backend::NativeId(internal::Window* w) { return Of(w)->xid.get(); }
+uint64_t X11Backend::NativeId(internal::Window* w) {
+  X11Window* x = Of(w);
+  // Another client given the id may ask the server about the window before
+  // the server has made it: the server orders no requests across clients.
+  // An embedded page's window would then find no parent and show as a
+  // window of its own.
+  if (!x->known_to_server) {
+    XSync(display_, False);
+    x->known_to_server = true;
+  }
+  return x->xid.get();
+}
 
 bool X11Backend::ForeignPos(uint64_t id, int x, int y, int cx, int cy, UINT flags) {
   if (!Exists(display_, id))

@@ -42,8 +42,13 @@ void X11Backend::OpenInputMethod() {
 // Where the input method offers it, composing is reported to us (start, text,
 // end) and we show the text being composed; otherwise the input method shows
 // it in a window of its own and tells nothing, so no composition messages come.
-void X11Backend::CreateInputContext(X11Window* x) {
+// The area and colormap are given, as we know them: left out, the context
+// asks the server for them, a round trip that a window manager busy with
+// new windows makes cost milliseconds for every window made.
+void X11Backend::CreateInputContext(X11Window* x, int width, int height) {
   ::Window xid = x->xid.get();
+  XRectangle area{0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+  XMemory<void> status(XVaCreateNestedList(0, XNArea, &area, XNColormap, x->colormap, nullptr));
   if (ime_callbacks_) {
     x->ime.backend = this;
     auto* data = reinterpret_cast<XPointer>(&x->ime);
@@ -51,13 +56,20 @@ void X11Backend::CreateInputContext(X11Window* x) {
     XIMCallback done{data, &X11Backend::PreeditDone};
     XIMCallback draw{data, &X11Backend::PreeditDraw};
     XIMCallback caret{data, &X11Backend::PreeditCaret};
-    XMemory<void> preedit(XVaCreateNestedList(0, XNPreeditStartCallback, &start,
-                                              XNPreeditDoneCallback, &done, XNPreeditDrawCallback,
-                                              &draw, XNPreeditCaretCallback, &caret, nullptr));
+    XMemory<void> preedit(XVaCreateNestedList(
+        0, XNPreeditStartCallback, &start, XNPreeditDoneCallback, &done, XNPreeditDrawCallback,
+        &draw, XNPreeditCaretCallback, &caret, XNArea, &area, XNColormap, x->colormap, nullptr));
     x->xic.reset(XCreateIC(xim_.get(), XNInputStyle, XIMPreeditCallbacks | XIMStatusNothing,
                            XNClientWindow, xid, XNFocusWindow, xid, XNPreeditAttributes,
-                           preedit.get(), nullptr));
+                           preedit.get(), XNStatusAttributes, status.get(), nullptr));
   }
+  if (!x->xic) {
+    XMemory<void> preedit(XVaCreateNestedList(0, XNArea, &area, XNColormap, x->colormap, nullptr));
+    x->xic.reset(XCreateIC(xim_.get(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                           XNClientWindow, xid, XNFocusWindow, xid, XNPreeditAttributes,
+                           preedit.get(), XNStatusAttributes, status.get(), nullptr));
+  }
+  // An input method refusing either attribute still gets a context.
   if (!x->xic) {
     x->xic.reset(XCreateIC(xim_.get(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                            XNClientWindow, xid, XNFocusWindow, xid, nullptr));

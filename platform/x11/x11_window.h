@@ -54,6 +54,7 @@ struct X11Window : internal::NativeWindow {
   Colormap colormap = 0;
   OwnedGC gc;
   OwnedIC xic;
+  bool known_to_server = false;  // Made for sure: a round trip followed its creation.
   bool mapped = false;    // Asked to be on the screen.
   bool map_seen = false;  // Reported on the screen (MapNotify, no UnmapNotify since).
   ::Window parent = 0;     // As last reported: the root, or a window manager's frame.
