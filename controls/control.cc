@@ -509,6 +509,8 @@ void Control::SetBorderRound(platform::SIZE round) {
 }
 
 void Control::SetAlpha(int32_t alpha) {
+  if (alpha_ == alpha)
+    return;
   alpha_ = alpha;
   Invalidate();
 }

@@ -39,6 +39,9 @@ void MainThread::OnThreadInit() {
     platform::PostQuitMessage(0);
     return;
   }
+  // Drawn while the runtime still starts: its first paint is then off the
+  // way of the login page, which loads as soon as the runtime is up.
+  launcher->PaintAhead();
   // A runtime that could not start ends the program before any window
   // shows.
   if (!nim_comp::CefManager::Instance()->FinishInitialize()) {

@@ -149,6 +149,11 @@ LRESULT Window::CallPreviousProc(UINT message, WPARAM wparam, LPARAM lparam) {
 void Window::OnFirstLayout() {
   if (!root_) return;
   AnimationSet& animations = root_->GetAnimationSet();
+  // Called while the first frame is painted (or presented, drawn ahead).
+  // The set-up takes the root's alpha to 0 and back and the window's to 0,
+  // which changes nothing drawn: that frame stays good and is not painted a
+  // second time.
+  holding_invalidations_ = root_->GetAlpha() == 255 && root_->IsVisible();
   animations.SetFadeAlpha(true);
   // The fade drives the window's alpha instead of the root's, so the root
   // itself must stay opaque.
@@ -157,6 +162,7 @@ void Window::OnFirstLayout() {
     fade->SetCallback(MakeWeakCallback([this](int alpha) { SetWindowAlpha(alpha); }));
   SetWindowAlpha(0);
   root_->SetFadeVisible(true);
+  holding_invalidations_ = false;
 }
 
 LRESULT Window::PostMessage(UINT message, WPARAM wparam, LPARAM lparam) {

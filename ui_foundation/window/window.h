@@ -206,9 +206,16 @@ class Window : public virtual nbase::SupportWeakCallback {
   bool IsFirstLayoutPending() const { return first_layout_; }
   // Lays out what is due, paints the dirty rectangle and presents it.
   void Paint();
+  // Lays out and draws the whole window into its surface while it is still
+  // hidden, so that showing it only presents: for a window built while the
+  // program waits on something else. The first layout's handling (the
+  // fade-in) still waits for the first paint.
+  void PaintAhead();
   // Presents the surface again with the current alpha; false when it does
   // not hold the whole current frame.
   bool PresentAgain(const RECT& client);
+  // Whether the surface holds the whole current frame of a |client|-sized window.
+  bool HoldsFrame(const RECT& client);
   // Presents |rect| of the surface; a window that does not keep its surface
   // lets it go at full alpha.
   void Present(IRenderContext* rc, const RECT& rect);
@@ -307,6 +314,8 @@ class Window : public virtual nbase::SupportWeakCallback {
 
   void DeleteCleanupControls();
   void LayoutIfDue(const RECT& client);
+  // Draws |paint| of the tree into |rc|, alpha fixed up for layered windows.
+  void Render(IRenderContext* rc, const RECT& paint);
   void RaiseWindowEvent(EventType type);
   void IndexNames(Control* control);
   // The root's automatic size within 99,999 x 99,999, clamped to its limits.
@@ -345,6 +354,9 @@ class Window : public virtual nbase::SupportWeakCallback {
   bool content_dirty_ = true;
   bool alpha_dirty_ = false;
   bool frame_complete_ = false;
+  bool frame_unshown_ = false;   // Drawn ahead, not presented yet.
+  bool painting_ahead_ = false;
+  bool holding_invalidations_ = false;
   bool tooltip_shown_ = false;
 
   Control* focus_ = nullptr;

@@ -254,7 +254,9 @@ TEST_F(WindowTest, OnlyALayeredWindowPresentsEveryStepOfItsFadeIn) {
   EXPECT_TRUE(plain_gone);
 }
 
-TEST_F(WindowTest, AFadeStepPresentsTheSamePixelsWithoutPaintingThemAgain) {
+// The row with blue controls that count their paints.
+class CountedForm {
+ public:
   struct Counted : Control {
     explicit Counted(int* paints) : paints_(paints) {}
     void Paint(IRenderContext* context, const RECT& dirty) override {
@@ -263,31 +265,45 @@ TEST_F(WindowTest, AFadeStepPresentsTheSamePixelsWithoutPaintingThemAgain) {
     }
     int* paints_;
   };
-  SharedResources::RegisterTextColor(L"fade_blue", L"#FF3366CC");
-  SharedResources::RegisterTextColor(L"fade_green", L"#FF00FF00");
+  CountedForm() {
+    SharedResources::RegisterTextColor(L"fade_blue", L"#FF3366CC");
+    SharedResources::RegisterTextColor(L"fade_green", L"#FF00FF00");
+    form = new TestForm(L"row.xml");
+    form->factory_ = [this](const std::wstring& name) -> Control* {
+      if (name != L"Log") return nullptr;
+      auto* c = new Counted(&paints);
+      c->SetBkColor(L"fade_blue");
+      return c;
+    };
+    form->gone_ = &gone;
+    hwnd = form->Create(nullptr, L"fade", WS_POPUP, 0, true, RECT{0, 0, 180, 40});
+  }
+  uint32_t Pixel(int x, int y) const {
+    const headless::Presented shown = headless::PresentedOf(hwnd);
+    return shown.pixels.at(static_cast<size_t>(y) * shown.width + x);
+  }
+  TestForm* form = nullptr;
+  HWND hwnd = nullptr;
   int paints = 0;
   bool gone = false;
-  auto* form = new TestForm(L"row.xml");
-  form->factory_ = [&paints](const std::wstring& name) -> Control* {
-    if (name != L"Log") return nullptr;
-    auto* c = new Counted(&paints);
-    c->SetBkColor(L"fade_blue");
-    return c;
-  };
-  form->gone_ = &gone;
-  HWND hwnd = form->Create(nullptr, L"fade", WS_POPUP, 0, true, RECT{0, 0, 180, 40});
+};
+
+TEST_F(WindowTest, AFadeStepPresentsTheSamePixelsWithoutPaintingThemAgain) {
+  CountedForm counted;
+  TestForm* form = counted.form;
+  HWND hwnd = counted.hwnd;
+  const int& paints = counted.paints;
+  const bool& gone = counted.gone;
   ASSERT_NE(hwnd, nullptr);
   form->Show(true, true);
   PumpWhile([&] { return form->PresentCount() == 0 || form->WindowAlpha() < 255; });
   Pump();
   ASSERT_EQ(form->WindowAlpha(), 255);
-  // Every step shown, the three controls painted only for the first frame.
+  // Every step shown, the three controls painted once, for the first frame:
+  // setting up the fade changes nothing drawn.
   EXPECT_GT(form->PresentCount(), 3);
-  EXPECT_LE(paints, 6);
-  auto pixel = [hwnd](int x, int y) {
-    const headless::Presented shown = headless::PresentedOf(hwnd);
-    return shown.pixels.at(static_cast<size_t>(y) * shown.width + x);
-  };
+  EXPECT_EQ(paints, 3);
+  auto pixel = [&counted](int x, int y) { return counted.Pixel(x, y); };
   EXPECT_EQ(headless::PresentedOf(hwnd).alpha, 255);
   EXPECT_EQ(pixel(90, 20), 0xFF3366CCu);
 
@@ -304,6 +320,42 @@ TEST_F(WindowTest, AFadeStepPresentsTheSamePixelsWithoutPaintingThemAgain) {
   EXPECT_EQ(pixel(10, 20), 0xFF3366CCu);
   DestroyWindow(hwnd);
   EXPECT_TRUE(gone);
+}
+
+TEST_F(WindowTest, AWindowPaintedAheadShowsWithoutPaintingAgainAndStillFadesIn) {
+  CountedForm ahead;
+  ASSERT_NE(ahead.hwnd, nullptr);
+  ahead.form->PaintAhead();
+  EXPECT_EQ(ahead.paints, 3);
+  EXPECT_EQ(ahead.form->PresentCount(), 0);  // Hidden: nothing presented yet.
+  EXPECT_EQ(ahead.form->WindowAlpha(), 255);  // Its fade waits for the show.
+  ahead.form->Show(true, true);
+  Pump();
+  EXPECT_EQ(headless::PresentedOf(ahead.hwnd).alpha, 0);  // The fade starts from nothing...
+  PumpWhile([&] { return ahead.form->WindowAlpha() < 255; });
+  Pump();
+  EXPECT_GT(ahead.form->PresentCount(), 3);  // ...shows its steps...
+  EXPECT_EQ(ahead.paints, 3);                 // ...and paints nothing again.
+  EXPECT_EQ(ahead.Pixel(90, 20), 0xFF3366CCu);
+
+  // A change after the early paint is painted when the window shows.
+  CountedForm changed;
+  ASSERT_NE(changed.hwnd, nullptr);
+  changed.form->PaintAhead();
+  static_cast<Control*>(changed.form->FindControlByName(L"b"))->SetBkColor(L"fade_green");
+  changed.form->Show(true, true);
+  PumpWhile([&] { return changed.form->WindowAlpha() < 255; });
+  Pump();
+  EXPECT_EQ(changed.Pixel(90, 20), 0xFF00FF00u);
+  EXPECT_EQ(changed.Pixel(10, 20), 0xFF3366CCu);
+
+  // A shown window is not painted ahead.
+  const int before = changed.paints;
+  changed.form->PaintAhead();
+  EXPECT_EQ(changed.paints, before);
+  DestroyWindow(ahead.hwnd);
+  DestroyWindow(changed.hwnd);
+  EXPECT_TRUE(ahead.gone && changed.gone);
 }
 
 TEST_F(WindowTest, CloseWaitsForTheFadeOut) {

@@ -51,6 +51,7 @@ SIZE Window::EstimateRootSize() const {
 }
 
 void Window::Invalidate(const RECT& rect) {
+  if (holding_invalidations_) return;
   content_dirty_ = true;
   if (!hwnd_) return;
   InvalidateRect(hwnd_, &rect, 0);
@@ -71,10 +72,32 @@ void Window::LayoutIfDue(const RECT& client) {
       if (c->IsArrangePending()) break;
     }
   }
-  if (first_layout_) {
+  if (first_layout_ && !painting_ahead_) {
     first_layout_ = false;
     OnFirstLayout();
   }
+}
+
+void Window::PaintAhead() {
+  if (!hwnd_ || !root_ || frame_complete_ || IsWindowVisible(hwnd_)) return;
+  // An automatic size is settled by the first real paint.
+  if (root_->GetFixedWidth() == kLengthAuto || root_->GetFixedHeight() == kLengthAuto) return;
+  IRenderContext* rc = render_context_.get();
+  const RECT client = GetClientRect();
+  if (!rc || IsEmpty(client)) return;
+  painting_ahead_ = true;
+  LayoutIfDue(client);
+  painting_ahead_ = false;
+  if (!root_ || needs_arrange_) return;
+  if (rc->Resize(client.right - client.left, client.bottom - client.top))
+    rc->SetTransparent(!shadow_.attached);
+  // The whole client is drawn next: what the layout invalidated is in it.
+  content_dirty_ = false;
+  Render(rc, client);
+  // Whatever the drawing invalidated is not in the frame.
+  if (content_dirty_) return;
+  frame_complete_ = true;
+  frame_unshown_ = true;
 }
 
 void Window::Paint() {
@@ -95,6 +118,27 @@ void Window::Paint() {
   RECT update{};
   if (!GetUpdateRect(hwnd_, &update, 0) && !first_layout_) return;
   const RECT client = GetClientRect();
+  // Laid out and drawn ahead: the first layout is announced (a fade-in
+  // starts) now that the window shows.
+  if (first_layout_ && frame_unshown_ && !needs_arrange_) {
+    first_layout_ = false;
+    OnFirstLayout();
+  }
+  const bool present_only = (alpha_dirty_ || frame_unshown_) && !content_dirty_ &&
+                            !needs_arrange_ && HoldsFrame(client);
+  if (!present_only) {
+    alpha_dirty_ = false;
+    // Before the paint begins, so that what the layout invalidates is drawn
+    // in this pass rather than in a second one.
+    LayoutIfDue(client);
+    if (!root_) {  // OnFirstLayout may replace or drop the root.
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd_, &ps);
+      EndPaint(hwnd_, &ps);
+      return;
+    }
+    GetUpdateRect(hwnd_, &update, 0);
+  }
   if (layered_) {
     // A window hanging past the virtual screen gets update rectangles cut at
     // its edge; widen those to the client edge so nothing stays stale.
@@ -111,18 +155,13 @@ void Window::Paint() {
 
   PAINTSTRUCT ps;
   BeginPaint(hwnd_, &ps);
-  if (alpha_dirty_ && !content_dirty_ && !needs_arrange_ && PresentAgain(client)) {
+  if (present_only) {
+    PresentAgain(client);
     EndPaint(hwnd_, &ps);
     return;
   }
-  // Cleared first: whatever the layout or the paint invalidates stays due.
+  // Cleared before drawing: whatever the drawing invalidates stays due.
   content_dirty_ = false;
-  alpha_dirty_ = false;
-  LayoutIfDue(client);
-  if (!root_) {  // OnFirstLayout may replace or drop the root.
-    EndPaint(hwnd_, &ps);
-    return;
-  }
 
   RECT paint = Intersect(update, client);
   IRenderContext* rc = render_context_.get();
@@ -138,6 +177,12 @@ void Window::Paint() {
     EndPaint(hwnd_, &ps);
     return;
   }
+  Render(rc, paint);
+  Present(rc, paint);
+  EndPaint(hwnd_, &ps);
+}
+
+void Window::Render(IRenderContext* rc, const RECT& paint) {
   if (layered_) rc->ZeroAlpha(paint, 0);
   {
     AutoClip clip(rc, paint);
@@ -171,8 +216,6 @@ void Window::Paint() {
       if (!IsEmpty(repair)) rc->RepairAlpha(repair, RECT{}, 0);
     }
   }
-  Present(rc, paint);
-  EndPaint(hwnd_, &ps);
 }
 
 void Window::Present(IRenderContext* rc, const RECT& rect) {
@@ -181,19 +224,23 @@ void Window::Present(IRenderContext* rc, const RECT& rect) {
   last_presented_ = rect;
   ++present_count_;
   frame_complete_ = true;
+  frame_unshown_ = false;
   if (!surface_kept_ && window_alpha_ == 255) {
     rc->Resize(0, 0);  // Drops the surface.
     frame_complete_ = false;
   }
 }
 
-bool Window::PresentAgain(const RECT& client) {
+bool Window::HoldsFrame(const RECT& client) {
   IRenderContext* rc = render_context_.get();
-  if (!frame_complete_ || !rc || rc->Width() != client.right - client.left ||
-      rc->Height() != client.bottom - client.top)
-    return false;
+  return frame_complete_ && rc && rc->Width() == client.right - client.left &&
+         rc->Height() == client.bottom - client.top;
+}
+
+bool Window::PresentAgain(const RECT& client) {
+  if (!HoldsFrame(client)) return false;
   alpha_dirty_ = false;
-  Present(rc, client);
+  Present(render_context_.get(), client);
   return true;
 }
 
@@ -204,6 +251,7 @@ void Window::SetWindowAlpha(int alpha) {
   if (!layered_) return;
   if (frame_complete_ && hwnd_) {
     alpha_dirty_ = true;
+    if (holding_invalidations_) return;  // The paint under way presents it.
     const RECT client = GetClientRect();
     InvalidateRect(hwnd_, &client, 0);
     PostMessageW(hwnd_, WM_PAINT, 0, 0);
