@@ -1,11 +1,15 @@
 #include "browser/runtime/page_process.h"
 
+#include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <map>
+#include <memory>
 
 #include "browser/runtime/message_codec.h"
+#include "browser/runtime/message_line.h"
 #include "browser/runtime/runtime_strings.h"
 #include "browser/runtime/v8_impl.h"
 
@@ -108,10 +112,15 @@ class PageBrowser : public CefBrowser {
 
   WebKitWebPage* page() const { return page_; }
   void set_id(guint64 id) { id_ = id; }
-  void PageGone() { page_ = nullptr; }
+  void PageGone() {
+    page_ = nullptr;
+    line.reset();
+  }
   // Contexts by frame id (0: the main frame).
   std::map<int64_t, CefRefPtr<V8ContextImpl>> contexts;
   std::map<int64_t, CefRefPtr<CefFrame>> frames;
+  // The browser process's direct line to this page, once it arrived.
+  std::unique_ptr<LineWatch> line;
 
  private:
   void Run(const char* code) {
@@ -247,6 +256,86 @@ void WatchUnload(JSCContext* ctx, PageBrowser* browser, int64_t frame_id) {
                                  JSC_TYPE_VALUE, 0));
 }
 
+// A message from the browser process, by the engine or by the page's line.
+bool Dispatch(PageBrowser* browser, int64_t frame_id, CefRefPtr<CefProcessMessage> msg) {
+  auto& handler = Process().handler;
+  if (!handler)
+    return false;
+  CefRefPtr<CefFrame> frame;
+  if (auto f = browser->frames.find(frame_id); f != browser->frames.end())
+    frame = f->second;
+  else
+    frame = browser->GetMainFrame();
+  return handler->OnProcessMessageReceived(browser, frame, PID_BROWSER, msg);
+}
+
+// The browser process's answer to the request for a line: the browser's end
+// of a socket pair stays there, ours comes in the reply's descriptor list.
+void LineArrived(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* page = WEBKIT_WEB_PAGE(source);
+  guint64 id = *static_cast<guint64*>(data);
+  delete static_cast<guint64*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(page, result, &error);
+  if (!reply) {
+    // A browser process of an older build, or the page went: the engine's
+    // own path serves alone.
+    g_clear_error(&error);
+    return;
+  }
+  GUnixFDList* list = webkit_user_message_get_fd_list(reply);
+  gint count = 0;
+  gint* fds = list ? g_unix_fd_list_steal_fds(list, &count) : nullptr;
+  g_object_unref(reply);
+  int fd = count > 0 ? fds[0] : -1;
+  for (gint i = 1; i < count; ++i)
+    close(fds[i]);
+  g_free(fds);
+  auto it = Process().browsers.find(id);
+  if (fd < 0 || it == Process().browsers.end() || it->second->page() != page) {
+    if (fd >= 0)
+      close(fd);
+    return;
+  }
+  it->second->line = std::make_unique<LineWatch>(
+      fd, nullptr,
+      [id](LineReader::Message& m) {
+        auto b = Process().browsers.find(id);
+        if (b != Process().browsers.end())
+          Dispatch(CefRefPtr<PageBrowser>(b->second).get(), m.frame_id, m.message);
+      },
+      [id](const std::string& reason) {
+        // The engine's own path keeps working; the browser process finds the
+        // line closed at its next write. Its closing the line is routine.
+        if (reason.rfind("closed by", 0) != 0)
+          g_warning("page %" G_GUINT64_FORMAT ": line from the browser process dropped: %s", id,
+                    reason.c_str());
+      });
+}
+
+// The browser process closes the line at each commit of a document in the
+// main frame; the new document asks again, and so does one shown again from
+// the back-forward cache, whose page may live in another page process than
+// the one the line went to last.
+void RequestLine(WebKitWebPage* page) {
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kLineRequestMessage, nullptr),
+                                       nullptr, LineArrived,
+                                       new guint64(webkit_web_page_get_id(page)));
+}
+
+JSCValue* ShownAgain(gpointer data) {
+  auto it = Process().browsers.find(*static_cast<guint64*>(data));
+  if (it != Process().browsers.end() && it->second->page())
+    RequestLine(it->second->page());
+  return jsc_value_new_undefined(jsc_context_get_current());
+}
+
+void FreePageId(gpointer data) { delete static_cast<guint64*>(data); }
+
+constexpr char kShowScript[] = R"((function (shown) {
+  window.addEventListener("pageshow", function (e) { if (e.isTrusted && e.persisted) shown(); });
+}))";
+
 void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          gpointer) {
   auto it = Process().browsers.find(webkit_web_page_get_id(page));
@@ -265,6 +354,13 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
   RunExtensions(context);
   WatchFocus(context->context(), browser, f);
   WatchUnload(context->context(), browser, id);
+  if (id == 0) {
+    RequestLine(page);
+    Install(context->context(), kShowScript,
+            jsc_value_new_function(context->context(), nullptr, G_CALLBACK(ShownAgain),
+                                   new guint64(webkit_web_page_get_id(page)), FreePageId,
+                                   JSC_TYPE_VALUE, 0));
+  }
   if (auto& handler = Process().handler) {
     ScopedCurrentContext scope(context);
     handler->OnContextCreated(browser, f, context.get());
@@ -273,8 +369,7 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
 
 gboolean MessageFromView(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   auto it = Process().browsers.find(webkit_web_page_get_id(page));
-  auto& handler = Process().handler;
-  if (it == Process().browsers.end() || !handler)
+  if (it == Process().browsers.end() || !Process().handler)
     return FALSE;
   CefRefPtr<CefProcessMessage> msg =
       CefProcessMessage::Create(FromUtf8(webkit_user_message_get_name(message)));
@@ -282,13 +377,7 @@ gboolean MessageFromView(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   if (!DecodeArguments(webkit_user_message_get_parameters(message), &frame_id,
                        msg->GetArgumentList().get()))
     return FALSE;
-  PageBrowser* browser = it->second.get();
-  CefRefPtr<CefFrame> frame;
-  if (auto f = browser->frames.find(frame_id); f != browser->frames.end())
-    frame = f->second;
-  else
-    frame = browser->GetMainFrame();
-  return handler->OnProcessMessageReceived(browser, frame, PID_BROWSER, msg);
+  return Dispatch(CefRefPtr<PageBrowser>(it->second).get(), frame_id, msg);
 }
 
 void PageGone(gpointer id, GObject*) {
