@@ -102,7 +102,11 @@ class Request : public CefRequest {
 // Frames --------------------------------------------------------------------
 
 FrameImpl::FrameImpl(BrowserImpl* browser, bool main, int64_t id, std::string url)
-    : browser_(browser), main_(main), id_(id), url_(std::move(url)), page_(browser->page()) {}
+    : browser_(browser),
+      main_(main),
+      id_(id),
+      url_(std::move(url)),
+      document_(browser->route_->document()) {}
 
 bool FrameImpl::IsValid() { return browser_ && !browser_->closed_; }
 
@@ -145,54 +149,11 @@ void FrameImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMess
   std::shared_ptr<GVariant> params(
       g_variant_ref_sink(EncodeArguments(main_ ? 0 : id_, *message->GetArgumentList())),
       g_variant_unref);
-  browser_->SendToPage(page_, ToUtf8(message->GetName()), std::move(params));
+  browser_->route_->Send(cef_currently_on(TID_UI), document_, ToUtf8(message->GetName()),
+                         std::move(params));
 }
 
 // Messages to the page ----------------------------------------------------------
-
-void BrowserImpl::SendToPage(uint64_t page, std::string name, std::shared_ptr<GVariant> params) {
-  // Answers given inside a handler go out at once, in order.
-  if (cef_currently_on(TID_UI)) {
-    if (page == page_.load())
-      SendThroughEngine(name, params.get());
-    return;
-  }
-  {
-    std::lock_guard lock(line_mutex_);
-    if (page != page_.load())
-      return;
-    if (line_ && posted_sends_ == 0) {
-      if (line_->Send(name, params.get()))
-        return;
-      line_.reset();  // Its page end is gone.
-    }
-    ++posted_sends_;
-  }
-  CefRefPtr<BrowserImpl> b = this;
-  if (!PostToRuntime([b, page, name = std::move(name), params] {
-        b->SendPosted(page, name, params.get());
-      })) {
-    std::lock_guard lock(line_mutex_);
-    --posted_sends_;
-  }
-}
-
-void BrowserImpl::SendPosted(uint64_t page, const std::string& name, GVariant* params) {
-  {
-    std::lock_guard lock(line_mutex_);
-    --posted_sends_;
-    if (page != page_.load())
-      return;
-    // The line came while this waited: later messages take it, so this one
-    // must too, or they could overtake it.
-    if (line_) {
-      if (line_->Send(name, params))
-        return;
-      line_.reset();
-    }
-  }
-  SendThroughEngine(name, params);
-}
 
 void BrowserImpl::SendThroughEngine(const std::string& name, GVariant* params) {
   if (!view_)
@@ -210,34 +171,27 @@ void BrowserImpl::OpenLine(void* r) {
     Log("browser " + std::to_string(id_) + ": no line to the page: " + std::strerror(errno));
     return;  // Unanswered, the page goes on with the engine's path alone.
   }
-  {
-    std::lock_guard lock(line_mutex_);
-    if (line_)
-      line_->Close();
-    line_ = std::make_shared<MessageLine>(fds[0], nullptr);
-  }
+  route_->SetLine(std::make_shared<MessageLine>(fds[0], nullptr));
   GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);  // Takes fds[1].
   webkit_user_message_send_reply(
       request, webkit_user_message_new_with_fd_list(kLineRequestMessage, nullptr, list));
   g_object_unref(list);
 }
 
-void BrowserImpl::CloseLine() {
-  std::lock_guard lock(line_mutex_);
-  ++page_;
-  if (line_)
-    line_->Close();
-  line_.reset();
-}
-
-bool BrowserImpl::line_open() {
-  std::lock_guard lock(line_mutex_);
-  return line_ && !line_->closed();
-}
-
 // Browsers --------------------------------------------------------------------
 
-BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client) : id_(id), client_(client) {}
+BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client)
+    : id_(id),
+      client_(client),
+      route_(std::make_shared<PageRoute>(
+          [this](std::function<void()> task) {
+            return PostToRuntime([keep = CefRefPtr<BrowserImpl>(this), task = std::move(task)] {
+              task();
+            });
+          },
+          [this](const std::string& name, GVariant* params) { SendThroughEngine(name, params); })) {}
+
+bool BrowserImpl::line_open() { return route_->line_open(); }
 
 bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
   plug_ = gtk_plug_new(static_cast<Window>(info.parent_window));
@@ -299,7 +253,7 @@ void BrowserImpl::Destroy() {
   g_signal_handlers_disconnect_by_data(RuntimeWebContext(), this);
   if (auto life = client_->GetLifeSpanHandler())
     life->OnBeforeClose(this);
-  CloseLine();
+  route_->NewDocument();
   gtk_widget_destroy(plug_);
   plug_ = nullptr;
   view_ = nullptr;
@@ -400,7 +354,7 @@ void BrowserImpl::OnLoadChanged(int event) {
   if (event == WEBKIT_LOAD_COMMITTED) {
     // Before anything of the new document arrives: its messages come after
     // the commit on the same way.
-    CloseLine();
+    route_->NewDocument();
     ReportAddressNow();
   }
   if (!load)
@@ -527,7 +481,7 @@ void BrowserImpl::OnPlugDestroyed() {
   g_signal_handlers_disconnect_by_data(RuntimeWebContext(), this);
   if (auto life = client_->GetLifeSpanHandler())
     life->OnBeforeClose(this);
-  CloseLine();
+  route_->NewDocument();
   plug_ = nullptr;
   view_ = nullptr;
   plug_id_ = 0;
@@ -543,7 +497,7 @@ void BrowserImpl::OnTitleChanged() {
 void BrowserImpl::OnProcessTerminated(int reason) {
   Log("browser " + std::to_string(id_) + ": page process ended (" + std::to_string(reason) + ")");
   loading_reported_ = false;
-  CloseLine();
+  route_->NewDocument();
   CefTerminationStatus status = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? TS_PROCESS_OOM
                                 : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API
                                     ? TS_PROCESS_WAS_KILLED

@@ -18,7 +18,7 @@ typedef struct _GVariant GVariant;
 namespace cef_runtime {
 
 class BrowserImpl;
-class MessageLine;
+class PageRoute;
 
 class FrameImpl : public CefFrame {
  public:
@@ -39,7 +39,7 @@ class FrameImpl : public CefFrame {
   bool main_;
   int64_t id_;
   std::string url_;
-  uint64_t page_;  // The browser's document this frame object was made for.
+  uint64_t document_;  // The browser's document this frame object was made for.
 };
 
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
@@ -52,14 +52,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void Destroy();
   WebKitWebView* view() const { return view_; }
   CefRefPtr<CefClient> client() const { return client_; }
-  // Any thread. Counts the documents the browser showed in its main frame:
-  // a new one at each commit, and when the page process ended.
-  uint64_t page() const { return page_.load(); }
   // Any thread: whether messages sent off the runtime thread take the line.
   bool line_open();
-  // Any thread: sends a message to the page `page`, or drops it when that
-  // page is gone. `params` is "(xav)", not floating.
-  void SendToPage(uint64_t page, std::string name, std::shared_ptr<GVariant> params);
 
   // CefBrowser:
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }
@@ -110,11 +104,6 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
  private:
   // Runtime thread.
   void OpenLine(void* request);
-  // The document changed or the page process ended: what was sent for the
-  // old one is void, and its line goes (the new document asks again, maybe
-  // from another page process).
-  void CloseLine();
-  void SendPosted(uint64_t page, const std::string& name, GVariant* params);
   void SendThroughEngine(const std::string& name, GVariant* params);
 
   int id_;
@@ -129,15 +118,11 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   Phase phase_ = kIdle;
   std::mutex url_mutex_;  // Guards url_: frames read it from any thread.
   std::string url_;
-  // How messages reach the page. Messages sent off the runtime thread take
-  // the line once it exists; until then, and while any such message posted
-  // to the runtime thread has not gone out, they are posted (behind each
-  // other), so none overtakes one sent before it. The runtime thread's own
-  // sends take the engine's path: it never hands a message to both.
-  std::mutex line_mutex_;
-  std::shared_ptr<MessageLine> line_;
-  int posted_sends_ = 0;
-  std::atomic<uint64_t> page_{0};  // Written with line_mutex_ held.
+  // How messages reach the page: its line, or the engine. A new document in
+  // the main frame (a commit) or the page process's end makes a new route
+  // document; the new document asks for a line again, maybe from another
+  // page process.
+  std::shared_ptr<PageRoute> route_;
   friend class FrameImpl;
 };
 

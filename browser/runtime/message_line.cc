@@ -177,6 +177,74 @@ size_t MessageLine::pending() {
   return pending_.size() - pending_offset_;
 }
 
+// Route ---------------------------------------------------------------------------
+
+PageRoute::PageRoute(Post post, Engine engine)
+    : post_(std::move(post)), engine_(std::move(engine)) {}
+
+void PageRoute::Send(bool on_runtime, uint64_t document, std::string name,
+                     std::shared_ptr<GVariant> params) {
+  if (on_runtime) {
+    if (document == document_.load())
+      engine_(name, params.get());
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (document != document_.load())
+      return;
+    if (line_ && posted_ == 0) {
+      if (line_->Send(name, params.get()))
+        return;
+      line_.reset();  // Its page end is gone.
+    }
+    ++posted_;
+  }
+  if (!post_([route = shared_from_this(), document, name = std::move(name), params] {
+        route->SendPosted(document, name, params.get());
+      })) {
+    std::lock_guard lock(mutex_);
+    --posted_;
+  }
+}
+
+void PageRoute::SendPosted(uint64_t document, const std::string& name, GVariant* params) {
+  {
+    std::lock_guard lock(mutex_);
+    --posted_;
+    if (document != document_.load())
+      return;
+    // The line came while this waited: later messages take it, so this one
+    // must too, or they could overtake it.
+    if (line_) {
+      if (line_->Send(name, params))
+        return;
+      line_.reset();
+    }
+  }
+  engine_(name, params);
+}
+
+void PageRoute::SetLine(std::shared_ptr<MessageLine> line) {
+  std::lock_guard lock(mutex_);
+  if (line_)
+    line_->Close();
+  line_ = std::move(line);
+}
+
+void PageRoute::NewDocument() {
+  std::lock_guard lock(mutex_);
+  ++document_;
+  if (line_)
+    line_->Close();
+  line_.reset();
+}
+
+bool PageRoute::line_open() {
+  std::lock_guard lock(mutex_);
+  return line_ && !line_->closed();
+}
+
 // Page end ------------------------------------------------------------------------
 
 bool LineReader::Fail(const char* why) {

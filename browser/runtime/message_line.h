@@ -11,6 +11,7 @@
 #ifndef BROWSER_RUNTIME_MESSAGE_LINE_H_
 #define BROWSER_RUNTIME_MESSAGE_LINE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,46 @@ class MessageLine : public std::enable_shared_from_this<MessageLine> {
   std::vector<char> pending_;
   size_t pending_offset_ = 0;
   GSource* watch_ = nullptr;  // Holds a reference to the line while set.
+};
+
+// Which way one browser's messages take to its page, and in what order.
+// Messages sent off the runtime thread take the line once it exists; until
+// then, and while any such message posted to the runtime thread has not gone
+// out, they are posted (behind each other), so none overtakes one sent before
+// it from the same thread. The runtime thread's own sends take the engine's
+// way at once, as they did before there was a line. Every message is for one
+// document of the page: one sent for a document that is gone is dropped, as
+// the next document's callbacks may have the same numbers.
+class PageRoute : public std::enable_shared_from_this<PageRoute> {
+ public:
+  // Runs a task on the runtime thread, in order; false when it cannot.
+  using Post = std::function<bool(std::function<void()>)>;
+  // Hands a message to the engine; runtime thread.
+  using Engine = std::function<void(const std::string& name, GVariant* params)>;
+  PageRoute(Post post, Engine engine);
+
+  // Any thread: the document shown now.
+  uint64_t document() const { return document_.load(); }
+  // Any thread; `on_runtime` tells whether it is the runtime's. `params` is a
+  // non-floating "(xav)".
+  void Send(bool on_runtime, uint64_t document, std::string name,
+            std::shared_ptr<GVariant> params);
+  // Runtime thread: the page's line arrived (it replaces any other).
+  void SetLine(std::shared_ptr<MessageLine> line);
+  // Runtime thread: a new document, or none (the page process ended): what
+  // was sent for the old one is void, and the line goes with it.
+  void NewDocument();
+  bool line_open();
+
+ private:
+  void SendPosted(uint64_t document, const std::string& name, GVariant* params);
+
+  Post post_;
+  Engine engine_;
+  std::mutex mutex_;
+  std::shared_ptr<MessageLine> line_;
+  int posted_ = 0;  // Messages posted and not yet gone out.
+  std::atomic<uint64_t> document_{0};  // Written with mutex_ held.
 };
 
 // The page's end: parses frames from the bytes read. A frame that breaks the

@@ -258,5 +258,133 @@ TEST_F(LineTest, AWatchDestroyedByItsOwnMessageStopsThere) {
   EXPECT_EQ(closed_, "");
 }
 
+// The route's choices, with the runtime thread's queue in the test's hands.
+class PageRouteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    route_ = std::make_shared<PageRoute>(
+        [this](std::function<void()> task) {
+          if (!runtime_running_)
+            return false;
+          queue_.push_back(std::move(task));
+          return true;
+        },
+        [this](const std::string& name, GVariant*) { engine_.push_back(name); });
+  }
+  void TearDown() override {
+    if (page_end_ >= 0)
+      close(page_end_);
+  }
+  void OpenLine() {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    if (page_end_ >= 0)
+      close(page_end_);
+    page_end_ = fds[1];
+    route_->SetLine(std::make_shared<MessageLine>(fds[0], nullptr));
+  }
+  void Send(const std::string& name, bool on_runtime = false) {
+    SendFor(route_->document(), name, on_runtime);
+  }
+  void SendFor(uint64_t document, const std::string& name, bool on_runtime = false) {
+    std::shared_ptr<GVariant> params(g_variant_ref_sink(EncodeArguments(0, *Sample(1, L"p"))),
+                                     g_variant_unref);
+    route_->Send(on_runtime, document, name, params);
+  }
+  void RunQueue() {
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(queue_);
+    for (auto& t : tasks)
+      t();
+  }
+  // What the page's end has read so far, by name.
+  std::vector<std::string> Line() {
+    char buffer[65536];
+    ssize_t n;
+    std::vector<LineReader::Message> got;
+    while ((n = recv(page_end_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      EXPECT_TRUE(reader_.Feed(buffer, static_cast<size_t>(n), &got));
+    std::vector<std::string> names;
+    for (auto& m : got)
+      names.push_back(ToUtf8(m.message->GetName()));
+    return names;
+  }
+  using Names = std::vector<std::string>;
+
+  std::shared_ptr<PageRoute> route_;
+  std::vector<std::function<void()>> queue_;
+  bool runtime_running_ = true;
+  Names engine_;
+  int page_end_ = -1;
+  LineReader reader_;
+};
+
+// Sent before the line exists, a message goes the runtime thread's way; once
+// the line is there, a later one must still wait behind it.
+TEST_F(PageRouteTest, NoMessageOvertakesOneSentBeforeItAsTheLineArrives) {
+  Send("a1");
+  Send("a2");
+  EXPECT_EQ(queue_.size(), 2u);
+  OpenLine();
+  Send("a3");  // Two still on their way: this one queues behind them.
+  EXPECT_EQ(Line(), Names{});
+  RunQueue();
+  Send("a4");  // Nothing on its way: straight to the line.
+  EXPECT_TRUE(queue_.empty());
+  EXPECT_EQ(Line(), (Names{"a1", "a2", "a3", "a4"}));
+  EXPECT_EQ(engine_, Names{});
+}
+
+TEST_F(PageRouteTest, TheRuntimeThreadsOwnSendsTakeTheEngineAtOnce) {
+  Send("r1", true);
+  OpenLine();
+  Send("r2", true);
+  Send("u1");
+  EXPECT_EQ(engine_, (Names{"r1", "r2"}));
+  EXPECT_EQ(Line(), Names{"u1"});
+}
+
+TEST_F(PageRouteTest, MessagesForAGoneDocumentAreDropped) {
+  OpenLine();
+  uint64_t old = route_->document();
+  Send("direct");
+  route_->NewDocument();  // Takes the line with it.
+  EXPECT_FALSE(route_->line_open());
+  SendFor(old, "late");
+  SendFor(old, "late on the runtime thread", true);
+  Send("posted");  // For the new document, before its line.
+  EXPECT_EQ(queue_.size(), 1u);
+  EXPECT_EQ(Line(), Names{"direct"});
+  // One posted for the old document when the new one came: dropped as well.
+  SendFor(route_->document(), "new");
+  uint64_t middle = route_->document();
+  route_->NewDocument();
+  RunQueue();
+  EXPECT_EQ(engine_, Names{});
+  SendFor(middle, "gone");
+  OpenLine();
+  Send("fresh");
+  EXPECT_EQ(Line(), Names{"fresh"});
+  EXPECT_EQ(engine_, Names{});
+}
+
+TEST_F(PageRouteTest, ALineWhosePageEndWentGivesWayToTheEngine) {
+  OpenLine();
+  close(page_end_);
+  page_end_ = -1;
+  Send("m1");  // The write fails: the message goes the engine's way.
+  Send("m2");
+  EXPECT_FALSE(route_->line_open());
+  RunQueue();
+  EXPECT_EQ(engine_, (Names{"m1", "m2"}));
+  // With the runtime gone, nothing is left counted as on its way.
+  runtime_running_ = false;
+  Send("m3");
+  runtime_running_ = true;
+  OpenLine();
+  Send("m4");
+  EXPECT_EQ(Line(), Names{"m4"});
+}
+
 }  // namespace
 }  // namespace cef_runtime
