@@ -344,8 +344,8 @@ void LineWatch::Close(const std::string& reason) {
 bool LineWatch::Read() {
   // One turn reads at most this much, so a long answer does not keep the
   // page's other work waiting; the watch comes round again for the rest.
-  constexpr size_t kTurn = size_t{1} << 20;
-  static thread_local std::vector<char> chunk(size_t{256} << 10);
+  constexpr size_t kTurn = size_t{256} << 10;
+  static thread_local std::vector<char> chunk(size_t{64} << 10);
   std::shared_ptr<bool> alive = alive_;
   std::vector<LineReader::Message> messages;
   size_t total = 0;
