@@ -28,7 +28,8 @@ using cef_test::Narrow;
 class BridgeClient : public CefRefCounted<CefClient>,
                      public CefLifeSpanHandler,
                      public CefDisplayHandler,
-                     public CefLoadHandler {
+                     public CefLoadHandler,
+                     public CefRequestHandler {
  public:
   explicit BridgeClient(nim_comp::CefJSBridge* bridge) : bridge_(bridge) {}
   void AddRef() const override { CefRefCounted<CefClient>::AddRef(); }
@@ -37,6 +38,11 @@ class BridgeClient : public CefRefCounted<CefClient>,
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, CefTerminationStatus) override {
+    ++terminations;
+  }
+  std::atomic<int> terminations{0};
 
   void OnAfterCreated(CefRefPtr<CefBrowser> b) override {
     std::lock_guard lock(mutex_);
@@ -179,9 +185,12 @@ class CefJSBridgeTest : public platform::x11test::X11Test {
   void KillPageProcessAndReload() {
     Run("report('before the end');");
     ASSERT_TRUE(WaitUntil([&] { return client_->title() == "before the end"; }));
+    int ended = client_->terminations;
     for (pid_t pid : cef_test::PageProcesses())
       kill(pid, SIGKILL);
-    ASSERT_TRUE(WaitUntil([&] { return !LineOpen(); }));
+    // The engine must know first: a reload before that goes to the dead one.
+    ASSERT_TRUE(WaitUntil([&] { return client_->terminations > ended; }));
+    EXPECT_FALSE(LineOpen());
     int loads = client_->loads;
     client_->browser()->Reload();
     ASSERT_TRUE(WaitUntil([&] { return client_->loads > loads && client_->title() == "jsbridge"; },
