@@ -474,16 +474,28 @@ TEST_F(CefJSBridgeTest, TenThousandCallsInFlightAnsweredInOrderWhileATimerTicks)
 // A page that reads nothing for a while holds up neither the thread that
 // answers it nor what is sent after the long answer.
 TEST_F(CefJSBridgeTest, ATenMegabyteAnswerWaitsForABusyPageWithoutHoldingItsSender) {
+  std::string big = "{\"s\":\"" + std::string(10 * 1024 * 1024, 'x') + "\"}";
+  // What giving such an answer costs the sender in this build on this
+  // machine, with the page reading: the page stays busy well beyond that.
+  Run("NimCefWebInstance.call('Hold', (e, r) => report('warm ' + r.s.length));");
+  ASSERT_TRUE(WaitUntil([&] { return HeldCount() == 1; }));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ui_.Run([&] { Held(0)(false, big); }));
+  auto cost = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+  ASSERT_TRUE(WaitUntil([&] { return client_->title() == "warm 10485760"; }, 30000));
+  long long busy_ms = std::max<long long>(4000, 3 * cost + 1000);
   Run("var order = [], busy_end = 0;"
       "NimCefWebInstance.call('Hold', (e, r) => order.push('big:' + r.s.length));"
       "NimCefWebInstance.call('Hold', (e, r) => {"
       "  order.push('small:' + r.n); report('order ' + order.join(' ') + ' ' + busy_end); });"
-      "var t = Date.now(); while (Date.now() - t < 4000) {} busy_end = Date.now();");
-  ASSERT_TRUE(WaitUntil([&] { return HeldCount() == 2; }));
-  std::string big = "{\"s\":\"" + std::string(10 * 1024 * 1024, 'x') + "\"}";
+      "var t = Date.now(); while (Date.now() - t < " + std::to_string(busy_ms) + ") {}"
+      "busy_end = Date.now();");
+  ASSERT_TRUE(WaitUntil([&] { return HeldCount() == 3; }));
   ASSERT_TRUE(ui_.Run([&] {
-    Held(0)(false, big);
-    Held(1)(false, "{\"n\":2}");
+    Held(1)(false, big);
+    Held(2)(false, "{\"n\":2}");
   }));
   auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
