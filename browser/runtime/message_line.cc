@@ -311,7 +311,10 @@ LineWatch::LineWatch(int fd, GMainContext* context, OnMessage on_message, OnClos
     : fd_(fd), on_message_(std::move(on_message)), on_closed_(std::move(on_closed)) {
   SetNonBlocking(fd_);
   watch_ = g_unix_fd_source_new(fd_, static_cast<GIOCondition>(G_IO_IN | G_IO_ERR | G_IO_HUP));
-  g_source_set_priority(watch_, G_PRIORITY_DEFAULT);
+  // The priority the engine dispatches its own messages, timers and drawing
+  // at in a page process: a flood of answers takes turns with them, as it did
+  // when it came the engine's way, instead of holding them all back.
+  g_source_set_priority(watch_, G_PRIORITY_HIGH_IDLE);
   g_source_set_callback(watch_, G_SOURCE_FUNC(LineAccess::Readable), this,
                         nullptr);
   g_source_attach(watch_, context);
