@@ -606,4 +606,30 @@ TEST_F(CefJSBridgeTest, AKilledPageProcessLeavesNoAnswerForTheNextPage) {
   EXPECT_TRUE(WaitUntil([&] { return client_->title() == "got new"; })) << client_->title();
 }
 
+// A document shown again from the back-forward cache (no new script context
+// announces it) has its bridge back, and its line.
+TEST_F(CefJSBridgeTest, APageShownAgainFromHistoryCallsAgain) {
+  Run("window.kept = 'kept'; NimCefWebInstance.register('Back', (p) => ({b: 1}));");
+  int loads = client_->loads;
+  Run("location.href = '/title.html';");
+  ASSERT_TRUE(WaitUntil([&] { return client_->loads > loads && client_->title() != "jsbridge"; },
+                        10000));
+  ASSERT_TRUE(WaitUntil([&] { return LineOpen(); }));
+  client_->browser()->GoBack();
+  ASSERT_TRUE(WaitUntil([&] { return client_->title() == "jsbridge"; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return LineOpen(); }));
+  std::string title = RunForTitle(
+      "try { NimCefWebInstance.call('Echo', {e: 1}, (e, r) => report('r back ' + r.e + ' ' +"
+      "  window.kept)); } catch (x) { report('r threw ' + errorText(x)); }",
+      "r ");
+  // Without the cache the page loads anew; both must work.
+  RecordProperty("from_cache", title == "r back 1 kept" ? 1 : 0);
+  EXPECT_TRUE(title == "r back 1 kept" || title == "r back 1 undefined") << title;
+  // Its functions went with its first showing; it can register them again.
+  EXPECT_EQ(RunForTitle("try { NimCefWebInstance.register('Back', (p) => ({b: 2}));"
+                        "  report('x ok'); } catch (x) { report('x ' + errorText(x)); }",
+                        "x "),
+            "x ok");
+}
+
 }  // namespace

@@ -111,6 +111,7 @@ class PageBrowser : public CefBrowser {
   }
 
   WebKitWebPage* page() const { return page_; }
+  guint64 id() const { return id_; }
   void set_id(guint64 id) { id_ = id; }
   void PageGone() {
     page_ = nullptr;
@@ -323,11 +324,43 @@ void RequestLine(WebKitWebPage* page) {
                                        new guint64(webkit_web_page_get_id(page)));
 }
 
+// `ctx` becomes the context of frame `f` (identifier `id`) of `browser`, in
+// place of the one it had.
+CefRefPtr<V8ContextImpl> TakeContext(PageBrowser* browser, int64_t id, CefRefPtr<CefFrame> f,
+                                     JSCContext* ctx) {
+  ReleaseContext(browser, id);
+  browser->frames[id] = f;
+  CefRefPtr<V8ContextImpl> context = new CefRefCounted<V8ContextImpl>(ctx, browser, f);
+  RegisterContext(context);
+  browser->contexts[id] = context;
+  return context;
+}
+
+void ContextCreated(PageBrowser* browser, CefRefPtr<CefFrame> f,
+                    CefRefPtr<V8ContextImpl> context) {
+  if (auto& handler = Process().handler) {
+    ScopedCurrentContext scope(context);
+    handler->OnContextCreated(browser, f, context.get());
+  }
+}
+
+// The main frame's document is shown again from the back-forward cache. The
+// document that followed it took its frame's place, and released its
+// context: it takes both back (its script objects are all still there).
 JSCValue* ShownAgain(gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
   auto it = Process().browsers.find(*static_cast<guint64*>(data));
-  if (it != Process().browsers.end() && it->second->page())
-    RequestLine(it->second->page());
-  return jsc_value_new_undefined(jsc_context_get_current());
+  if (it != Process().browsers.end() && it->second->page()) {
+    PageBrowser* browser = it->second.get();
+    auto current = browser->contexts.find(0);
+    if (current == browser->contexts.end() || current->second->context() != ctx) {
+      CefRefPtr<CefFrame> f =
+          new CefRefCounted<PageFrame>(browser, MainFrameOf(browser->page()));
+      ContextCreated(browser, f, TakeContext(browser, 0, f, ctx));
+    }
+    RequestLine(browser->page());
+  }
+  return jsc_value_new_undefined(ctx);
 }
 
 void FreePageId(gpointer data) { delete static_cast<guint64*>(data); }
@@ -339,18 +372,14 @@ constexpr char kShowScript[] = R"((function (shown) {
 void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          gpointer) {
   auto it = Process().browsers.find(webkit_web_page_get_id(page));
-  if (it == Process().browsers.end())
+  if (it == Process().browsers.end() || it->second->page() != page)
     return;
   PageBrowser* browser = it->second.get();
   CefRefPtr<CefFrame> f = new CefRefCounted<PageFrame>(browser, frame);
   int64_t id = f->GetIdentifier();
-  ReleaseContext(browser, id);
-  browser->frames[id] = f;
   JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
-  CefRefPtr<V8ContextImpl> context = new CefRefCounted<V8ContextImpl>(ctx, browser, f);
+  CefRefPtr<V8ContextImpl> context = TakeContext(browser, id, f, ctx);
   g_object_unref(ctx);
-  RegisterContext(context);
-  browser->contexts[id] = context;
   RunExtensions(context);
   WatchFocus(context->context(), browser, f);
   WatchUnload(context->context(), browser, id);
@@ -361,15 +390,12 @@ void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
                                    new guint64(webkit_web_page_get_id(page)), FreePageId,
                                    JSC_TYPE_VALUE, 0));
   }
-  if (auto& handler = Process().handler) {
-    ScopedCurrentContext scope(context);
-    handler->OnContextCreated(browser, f, context.get());
-  }
+  ContextCreated(browser, f, context);
 }
 
 gboolean MessageFromView(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   auto it = Process().browsers.find(webkit_web_page_get_id(page));
-  if (it == Process().browsers.end() || !Process().handler)
+  if (it == Process().browsers.end() || it->second->page() != page || !Process().handler)
     return FALSE;
   CefRefPtr<CefProcessMessage> msg =
       CefProcessMessage::Create(FromUtf8(webkit_user_message_get_name(message)));
@@ -380,13 +406,16 @@ gboolean MessageFromView(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   return Dispatch(CefRefPtr<PageBrowser>(it->second).get(), frame_id, msg);
 }
 
-void PageGone(gpointer id, GObject*) {
+// `data` is the page's browser, with the reference the watch held.
+void PageGone(gpointer data, GObject*) {
+  CefRefPtr<PageBrowser> browser = static_cast<PageBrowser*>(data);
+  browser->Release();
   auto& browsers = Process().browsers;
-  auto it = browsers.find(GPOINTER_TO_SIZE(id));
-  if (it == browsers.end())
-    return;
-  CefRefPtr<PageBrowser> browser = it->second;
-  browsers.erase(it);
+  // A page of the same number may have come to this process meanwhile (a
+  // navigation back brought the browser here again): that one stays.
+  auto it = browsers.find(browser->id());
+  if (it != browsers.end() && it->second == browser)
+    browsers.erase(it);
   while (!browser->contexts.empty())
     ReleaseContext(browser.get(), browser->contexts.begin()->first);
   browser->frames.clear();
@@ -400,7 +429,8 @@ void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   CefRefPtr<PageBrowser> browser = new CefRefCounted<PageBrowser>(page);
   browser->set_id(id);
   Process().browsers[id] = browser;
-  g_object_weak_ref(G_OBJECT(page), PageGone, GSIZE_TO_POINTER(id));
+  browser->AddRef();  // Until the page goes.
+  g_object_weak_ref(G_OBJECT(page), PageGone, browser.get());
   g_signal_connect(page, "user-message-received", G_CALLBACK(MessageFromView), nullptr);
   if (auto& handler = Process().handler)
     handler->OnBrowserCreated(browser.get());
