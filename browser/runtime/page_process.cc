@@ -298,12 +298,12 @@ void LineArrived(GObject* source, GAsyncResult* result, gpointer data) {
       close(fd);
     return;
   }
-  it->second->line = std::make_unique<LineWatch>(
+  PageBrowser* owner = it->second.get();  // Owns the watch: outlives it.
+  owner->line = std::make_unique<LineWatch>(
       fd, nullptr,
-      [id](LineReader::Message& m) {
-        auto b = Process().browsers.find(id);
-        if (b != Process().browsers.end())
-          Dispatch(CefRefPtr<PageBrowser>(b->second).get(), m.frame_id, m.message);
+      [owner](LineReader::Message& m) {
+        CefRefPtr<PageBrowser> keep = owner;
+        Dispatch(keep.get(), m.frame_id, m.message);
       },
       [id](const std::string& reason) {
         // The engine's own path keeps working; the browser process finds the
