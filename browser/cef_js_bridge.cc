@@ -13,26 +13,19 @@ int64_t BrowserKey(CefRefPtr<CefBrowser> browser) {
   return browser ? static_cast<int64_t>(browser->GetIdentifier()) : -1;
 }
 
-void SendToPage(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
-  if (CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr)
-    frame->SendProcessMessage(PID_RENDERER, message);
-}
-
-void SendAnswer(CefRefPtr<CefBrowser> browser, int js_callback_id, bool has_error,
+// `main_frame` is the calling page's, taken when the call came: an answer
+// given after that page went is not for the next one.
+void SendAnswer(CefRefPtr<CefFrame> main_frame, int js_callback_id, bool has_error,
                 const CefString& result) {
+  if (!main_frame)
+    return;
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kExecuteJsCallbackMessage);
   CefRefPtr<CefListValue> args = message->GetArgumentList();
   args->SetInt(0, js_callback_id);
   args->SetBool(1, has_error);
   args->SetString(2, result);
-  SendToPage(browser, message);
+  main_frame->SendProcessMessage(PID_RENDERER, message);
 }
-
-// How long the runtime's thread waits awake for a native function's answer.
-// A quick function's answer is in after 4-7 µs when the UI thread gets a CPU
-// at once; a longer wait mostly means it did not, and a spinning thread would
-// only keep the CPU from it.
-constexpr int64_t kAnswerAwakeUs = 30;
 
 }  // namespace
 
@@ -57,25 +50,23 @@ bool CefJSBridge::RunNativeFunction(const CefString& function_name, const CefStr
     if (it != browser_registered_function_.end())
       function = it->second;
   }
+  CefRefPtr<CefFrame> main_frame = browser ? browser->GetMainFrame() : nullptr;
   if (!function) {
-    SendAnswer(browser, js_callback_id, true, cef_runtime::FromUtf8(kFunctionDoesNotExist));
+    SendAnswer(main_frame, js_callback_id, true, cef_runtime::FromUtf8(kFunctionDoesNotExist));
     return false;
   }
   std::string utf8_params = cef_runtime::ToUtf8(params);
-  bool posted = nbase::ThreadRegistry::PostTask(
+  nbase::ThreadRegistry::PostTask(
       nbase::kUiThreadId, [function = std::move(function), utf8_params = std::move(utf8_params),
-                           js_callback_id, browser]() {
+                           js_callback_id, main_frame]() {
         // A message of its own for every answer: a function that answers
         // twice, from two threads at once, must not write into one list
         // together. The page takes the first answer only.
-        function(utf8_params, [js_callback_id, browser](bool has_error, const std::string& result) {
-          SendAnswer(browser, js_callback_id, has_error, cef_runtime::FromUtf8(result));
-        });
+        function(utf8_params,
+                 [js_callback_id, main_frame](bool has_error, const std::string& result) {
+                   SendAnswer(main_frame, js_callback_id, has_error, cef_runtime::FromUtf8(result));
+                 });
       });
-  // Most native functions answer within microseconds of their start; the
-  // answer then finds the runtime's thread still awake.
-  if (posted)
-    cef_stay_awake_for_answer(kAnswerAwakeUs);
   return true;
 }
 

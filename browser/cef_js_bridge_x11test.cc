@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+
 #include "gtest/gtest.h"
+#include "browser/runtime/browser_impl.h"
 #include "browser/runtime/runtime_test_support.h"
 #include "browser/ui_thread_test_support.h"
 #include "platform/x11/x11_test_support.h"
@@ -25,7 +28,8 @@ using cef_test::Narrow;
 class BridgeClient : public CefRefCounted<CefClient>,
                      public CefLifeSpanHandler,
                      public CefDisplayHandler,
-                     public CefLoadHandler {
+                     public CefLoadHandler,
+                     public CefRequestHandler {
  public:
   explicit BridgeClient(nim_comp::CefJSBridge* bridge) : bridge_(bridge) {}
   void AddRef() const override { CefRefCounted<CefClient>::AddRef(); }
@@ -34,6 +38,11 @@ class BridgeClient : public CefRefCounted<CefClient>,
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, CefTerminationStatus) override {
+    ++terminations;
+  }
+  std::atomic<int> terminations{0};
 
   void OnAfterCreated(CefRefPtr<CefBrowser> b) override {
     std::lock_guard lock(mutex_);
@@ -48,6 +57,12 @@ class BridgeClient : public CefRefCounted<CefClient>,
     title_ = Narrow(title);
   }
   void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int) override { ++loads; }
+  // Reported on the runtime's thread as a document commits: a test can hold
+  // that thread there, while the new document has no line yet.
+  void OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(commit_pause_ms.load()));
+  }
+  std::atomic<int> commit_pause_ms{0};
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, CefProcessId,
                                 CefRefPtr<CefProcessMessage> message) override {
     CefRefPtr<CefListValue> args = message->GetArgumentList();
@@ -131,6 +146,8 @@ class CefJSBridgeTest : public platform::x11test::X11Test {
     ASSERT_TRUE(cef_browser_host_create_browser(info, client_.get(), cef_runtime::FromUtf8(Url()), {}));
     ASSERT_TRUE(WaitUntil([&] { return client_->browser() && client_->loads > 0; }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return client_->title() == "jsbridge"; }));
+    // Answers from the UI thread take the page's line from here on.
+    ASSERT_TRUE(WaitUntil([&] { return LineOpen(); }));
   }
   void TearDown() override {
     if (auto b = client_->browser())
@@ -158,6 +175,35 @@ class CefJSBridgeTest : public platform::x11test::X11Test {
     Run(script);
     WaitUntil([&] { return client_->title().rfind(prefix, 0) == 0; }, ms);
     return client_->title();
+  }
+  bool LineOpen() {
+    CefRefPtr<CefBrowser> b = client_->browser();
+    auto* impl = dynamic_cast<cef_runtime::BrowserImpl*>(b.get());
+    return impl && impl->line_open();
+  }
+  // Ends the page's process, and shows the page again in a new one.
+  void KillPageProcessAndReload() {
+    Run("report('before the end');");
+    ASSERT_TRUE(WaitUntil([&] { return client_->title() == "before the end"; }));
+    int ended = client_->terminations;
+    for (pid_t pid : cef_test::PageProcesses())
+      kill(pid, SIGKILL);
+    // The engine must know first: a reload before that goes to the dead one.
+    ASSERT_TRUE(WaitUntil([&] { return client_->terminations > ended; }));
+    EXPECT_FALSE(LineOpen());
+    int loads = client_->loads;
+    client_->browser()->Reload();
+    ASSERT_TRUE(WaitUntil([&] { return client_->loads > loads && client_->title() == "jsbridge"; },
+                          20000));
+    ASSERT_TRUE(WaitUntil([&] { return LineOpen(); }));
+  }
+  size_t HeldCount() {
+    std::lock_guard lock(held_mutex_);
+    return held_.size();
+  }
+  nim_comp::NativeReply Held(size_t i) {
+    std::lock_guard lock(held_mutex_);
+    return held_.at(i);
   }
   void RecordThread() {
     std::lock_guard lock(held_mutex_);
@@ -423,6 +469,167 @@ TEST_F(CefJSBridgeTest, TenThousandCallsInFlightAnsweredInOrderWhileATimerTicks)
                  static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count()));
   // Loose for a loaded machine; the benchmark carries the figure.
   EXPECT_LT(worst, std::chrono::milliseconds(250));
+}
+
+// A page that reads nothing for a while holds up neither the thread that
+// answers it nor what is sent after the long answer.
+TEST_F(CefJSBridgeTest, ATenMegabyteAnswerWaitsForABusyPageWithoutHoldingItsSender) {
+  std::string big = "{\"s\":\"" + std::string(10 * 1024 * 1024, 'x') + "\"}";
+  // What giving such an answer costs the sender in this build on this
+  // machine, with the page reading: the page stays busy well beyond that.
+  Run("NimCefWebInstance.call('Hold', (e, r) => report('warm ' + r.s.length));");
+  ASSERT_TRUE(WaitUntil([&] { return HeldCount() == 1; }));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ui_.Run([&] { Held(0)(false, big); }));
+  auto cost = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+  ASSERT_TRUE(WaitUntil([&] { return client_->title() == "warm 10485760"; }, 30000));
+  long long busy_ms = std::max<long long>(4000, 3 * cost + 1000);
+  Run("var order = [], busy_end = 0;"
+      "NimCefWebInstance.call('Hold', (e, r) => order.push('big:' + r.s.length));"
+      "NimCefWebInstance.call('Hold', (e, r) => {"
+      "  order.push('small:' + r.n); report('order ' + order.join(' ') + ' ' + busy_end); });"
+      "var t = Date.now(); while (Date.now() - t < " + std::to_string(busy_ms) + ") {}"
+      "busy_end = Date.now();");
+  ASSERT_TRUE(WaitUntil([&] { return HeldCount() == 3; }));
+  ASSERT_TRUE(ui_.Run([&] {
+    Held(1)(false, big);
+    Held(2)(false, "{\"n\":2}");
+  }));
+  auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  EXPECT_TRUE(WaitUntil([&] { return client_->title().rfind("order ", 0) == 0; }, 30000));
+  std::string title = client_->title();
+  size_t last = title.rfind(' ');
+  EXPECT_EQ(title.substr(0, last), "order big:10485760 small:2");
+  long long busy_end = std::atoll(title.c_str() + last + 1);
+  // The UI thread was done with both answers while the page still ran its
+  // script: they waited in the line, not in the sender.
+  EXPECT_LT(answered, busy_end);
+}
+
+// Messages sent from one thread reach the page in the order sent, while the
+// page's new document first has no line (they go the engine's way) and then
+// gets one.
+TEST_F(CefJSBridgeTest, MessagesFromTheUiThreadKeepTheirOrderAsTheLineArrives) {
+  struct Sender {
+    std::mutex mutex;
+    bool stop = false;
+    int next = 0;
+    int first_on_line = -1;  // The first number sent while the line was open again.
+    bool saw_closed = false;
+  };
+  auto sender = std::make_shared<Sender>();
+  auto browser = client_->browser();
+  auto send = std::make_shared<std::function<void()>>();
+  *send = [this, sender, browser, weak = std::weak_ptr<std::function<void()>>(send)] {
+    {
+      std::lock_guard lock(sender->mutex);
+      if (sender->stop)
+        return;
+      for (int i = 0; i < 20; ++i) {
+        bool open = LineOpen();
+        sender->saw_closed = sender->saw_closed || !open;
+        if (open && sender->saw_closed && sender->first_on_line < 0)
+          sender->first_on_line = sender->next;
+        bridge_.CallScriptFunction("Seq", "{\"n\":" + std::to_string(sender->next++) + "}",
+                                   nullptr, browser);
+      }
+    }
+    if (auto again = weak.lock())
+      nbase::ThreadRegistry::PostDelayedTask(nbase::kUiThreadId, [again] { (*again)(); },
+                                             nbase::DelayFromMilliseconds(1));
+  };
+  // Messages pile up on their way to the runtime's thread while the new
+  // document has no line; the line then comes while some still wait.
+  client_->commit_pause_ms = 100;
+  ASSERT_TRUE(ui_.Run([&] { (*send)(); }));
+  // A document that takes every number from its first script on.
+  std::string page =
+      "<title>seq</title><script>var first = -1, last = -1, bad = 0, seen = 0;"
+      "NimCefWebInstance.register('Seq', function (p) {"
+      "  if (first < 0) first = p.n; if (p.n <= last) bad++; last = p.n; seen++; });"
+      "</script>";
+  std::string url = "data:text/html,";
+  for (unsigned char c : page) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    url += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(hex);
+  }
+  client_->browser()->GetMainFrame()->LoadURL(cef_runtime::FromUtf8(url));
+  bool switched = WaitUntil([&] {
+    std::lock_guard lock(sender->mutex);
+    return sender->first_on_line >= 0 && sender->next > sender->first_on_line + 2000;
+  }, 20000);
+  int first_on_line;
+  {
+    std::lock_guard lock(sender->mutex);
+    sender->stop = true;
+    first_on_line = sender->first_on_line;
+  }
+  client_->commit_pause_ms = 0;
+  ASSERT_TRUE(switched);
+  std::string result = RunForTitle("document.title = 'r ' + bad + ' ' + first + ' ' + seen", "r ");
+  int bad = -1, first = -1, seen = -1;
+  ASSERT_EQ(std::sscanf(result.c_str(), "r %d %d %d", &bad, &first, &seen), 3) << result;
+  EXPECT_EQ(bad, 0);
+  // The document took numbers sent before its line existed, and after.
+  EXPECT_GE(first, 0);
+  EXPECT_LT(first, first_on_line);
+  EXPECT_GT(seen, first_on_line - first);
+}
+
+// A page process killed while answers are on their way: nothing crashes or
+// hangs, an answer meant for the dead page never reaches the new one (whose
+// callbacks start from the same numbers), and the new page gets a line and
+// answers of its own.
+TEST_F(CefJSBridgeTest, AKilledPageProcessLeavesNoAnswerForTheNextPage) {
+  // A fresh process: its callbacks are numbered from 0.
+  KillPageProcessAndReload();
+  Run("NimCefWebInstance.call('Hold', (e, r) => report('got ' + r.who));"
+      "NimCefWebInstance.call('Hold', (e, r) => report('got ' + r.who));"
+      "var t = Date.now(); while (Date.now() - t < 3000) {}");
+  ASSERT_TRUE(WaitUntil([&] { return HeldCount() == 2; }));
+  // A long answer is still in the line when the process dies.
+  ASSERT_TRUE(ui_.Run([&] {
+    Held(1)(false, "{\"who\":\"" + std::string(8 * 1024 * 1024, 'x') + "\"}");
+  }));
+  KillPageProcessAndReload();
+  Run("NimCefWebInstance.call('Hold', (e, r) => report('got ' + r.who));");
+  ASSERT_TRUE(WaitUntil([&] { return HeldCount() == 3; }));
+  ASSERT_TRUE(ui_.Run([&] { Held(0)(false, "{\"who\":\"old\"}"); }));
+  EXPECT_EQ(RunForTitle("NimCefWebInstance.call('Echo', (e, r) => report('r sync'))", "r "),
+            "r sync");
+  ASSERT_TRUE(ui_.Run([&] { Held(2)(false, "{\"who\":\"new\"}"); }));
+  EXPECT_TRUE(WaitUntil([&] { return client_->title() == "got new"; })) << client_->title();
+}
+
+// A document shown again from the back-forward cache (no new script context
+// announces it) has its bridge back, and its line.
+TEST_F(CefJSBridgeTest, APageShownAgainFromHistoryCallsAgain) {
+  Run("window.kept = 'kept'; NimCefWebInstance.register('Back', (p) => ({b: 1}));");
+  int loads = client_->loads;
+  Run("location.href = '/title.html';");
+  ASSERT_TRUE(WaitUntil([&] { return client_->loads > loads && client_->title() != "jsbridge"; },
+                        10000));
+  ASSERT_TRUE(WaitUntil([&] { return LineOpen(); }));
+  client_->browser()->GoBack();
+  ASSERT_TRUE(WaitUntil([&] { return client_->title() == "jsbridge"; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return LineOpen(); }));
+  std::string title = RunForTitle(
+      "try { NimCefWebInstance.call('Echo', {e: 1}, (e, r) => report('r back ' + r.e + ' ' +"
+      "  window.kept)); } catch (x) { report('r threw ' + errorText(x)); }",
+      "r ");
+  // Without the cache the page loads anew; both must work.
+  RecordProperty("from_cache", title == "r back 1 kept" ? 1 : 0);
+  EXPECT_TRUE(title == "r back 1 kept" || title == "r back 1 undefined") << title;
+  // Its functions went with its first showing; it can register them again.
+  EXPECT_EQ(RunForTitle("try { NimCefWebInstance.register('Back', (p) => ({b: 2}));"
+                        "  report('x ok'); } catch (x) { report('x ' + errorText(x)); }",
+                        "x "),
+            "x ok");
 }
 
 }  // namespace

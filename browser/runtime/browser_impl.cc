@@ -1,14 +1,19 @@
 #include "browser/runtime/browser_impl.h"
 
+#include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
 #include "browser/runtime/cef_app.h"
 #include "browser/runtime/message_codec.h"
+#include "browser/runtime/message_line.h"
 #include "browser/runtime/runtime_internal.h"
 #include "browser/runtime/runtime_strings.h"
 
@@ -97,7 +102,11 @@ class Request : public CefRequest {
 // Frames --------------------------------------------------------------------
 
 FrameImpl::FrameImpl(BrowserImpl* browser, bool main, int64_t id, std::string url)
-    : browser_(browser), main_(main), id_(id), url_(std::move(url)) {}
+    : browser_(browser),
+      main_(main),
+      id_(id),
+      url_(std::move(url)),
+      document_(browser->route_->document()) {}
 
 bool FrameImpl::IsValid() { return browser_ && !browser_->closed_; }
 
@@ -133,28 +142,56 @@ void FrameImpl::ExecuteJavaScript(const CefString& code, const CefString& script
 void FrameImpl::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
   if (target != PID_RENDERER || !message)
     return;
-  CefRefPtr<BrowserImpl> b = browser_;
   // Encoded here: the sender may change the message once this returns, and
-  // the encoding is what a copy would cost anyway.
+  // the encoding is what a copy would cost anyway. Sent only to the document
+  // this frame object was made for: an answer for a document that is gone
+  // must not reach the next one, whose callbacks may have the same numbers.
   std::shared_ptr<GVariant> params(
       g_variant_ref_sink(EncodeArguments(main_ ? 0 : id_, *message->GetArgumentList())),
       g_variant_unref);
-  auto send = [b, params, name = ToUtf8(message->GetName())] {
-    if (!b->view())
-      return;
-    WebKitUserMessage* m = webkit_user_message_new(name.c_str(), params.get());
-    webkit_web_view_send_message_to_page(b->view(), m, nullptr, nullptr, nullptr);
-  };
-  // Answers given inside a handler go out at once, in order.
-  if (cef_currently_on(TID_UI))
-    send();
-  else
-    PostToRuntime(send);
+  browser_->route_->Send(cef_currently_on(TID_UI), document_, ToUtf8(message->GetName()),
+                         std::move(params));
+}
+
+// Messages to the page ----------------------------------------------------------
+
+void BrowserImpl::SendThroughEngine(const std::string& name, GVariant* params) {
+  if (!view_)
+    return;
+  WebKitUserMessage* m = webkit_user_message_new(name.c_str(), params);
+  webkit_web_view_send_message_to_page(view_, m, nullptr, nullptr, nullptr);
+}
+
+// The page asks for its line: one end of a new socket pair stays here, the
+// other goes back in the reply, through the engine, to that page alone.
+void BrowserImpl::OpenLine(void* r) {
+  auto* request = static_cast<WebKitUserMessage*>(r);
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+    Log("browser " + std::to_string(id_) + ": no line to the page: " + std::strerror(errno));
+    return;  // Unanswered, the page goes on with the engine's path alone.
+  }
+  route_->SetLine(std::make_shared<MessageLine>(fds[0], nullptr));
+  GUnixFDList* list = g_unix_fd_list_new_from_array(&fds[1], 1);  // Takes fds[1].
+  webkit_user_message_send_reply(
+      request, webkit_user_message_new_with_fd_list(kLineRequestMessage, nullptr, list));
+  g_object_unref(list);
 }
 
 // Browsers --------------------------------------------------------------------
 
-BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client) : id_(id), client_(client) {}
+BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client)
+    : id_(id),
+      client_(client),
+      route_(std::make_shared<PageRoute>(
+          [this](std::function<void()> task) {
+            return PostToRuntime([keep = CefRefPtr<BrowserImpl>(this), task = std::move(task)] {
+              task();
+            });
+          },
+          [this](const std::string& name, GVariant* params) { SendThroughEngine(name, params); })) {}
+
+bool BrowserImpl::line_open() { return route_->line_open(); }
 
 bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
   plug_ = gtk_plug_new(static_cast<Window>(info.parent_window));
@@ -216,6 +253,7 @@ void BrowserImpl::Destroy() {
   g_signal_handlers_disconnect_by_data(RuntimeWebContext(), this);
   if (auto life = client_->GetLifeSpanHandler())
     life->OnBeforeClose(this);
+  route_->NewDocument();
   gtk_widget_destroy(plug_);
   plug_ = nullptr;
   view_ = nullptr;
@@ -313,8 +351,12 @@ void BrowserImpl::OnLoadChanged(int event) {
     phase_ = kCommitted;
   else if (event == WEBKIT_LOAD_FINISHED)
     phase_ = kIdle;
-  if (event == WEBKIT_LOAD_COMMITTED)
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // Before anything of the new document arrives: its messages come after
+    // the commit on the same way.
+    route_->NewDocument();
     ReportAddressNow();
+  }
   if (!load)
     return;
   if (event == WEBKIT_LOAD_STARTED) {
@@ -439,6 +481,7 @@ void BrowserImpl::OnPlugDestroyed() {
   g_signal_handlers_disconnect_by_data(RuntimeWebContext(), this);
   if (auto life = client_->GetLifeSpanHandler())
     life->OnBeforeClose(this);
+  route_->NewDocument();
   plug_ = nullptr;
   view_ = nullptr;
   plug_id_ = 0;
@@ -454,6 +497,7 @@ void BrowserImpl::OnTitleChanged() {
 void BrowserImpl::OnProcessTerminated(int reason) {
   Log("browser " + std::to_string(id_) + ": page process ended (" + std::to_string(reason) + ")");
   loading_reported_ = false;
+  route_->NewDocument();
   CefTerminationStatus status = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? TS_PROCESS_OOM
                                 : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API
                                     ? TS_PROCESS_WAS_KILLED
@@ -464,6 +508,10 @@ void BrowserImpl::OnProcessTerminated(int reason) {
 
 bool BrowserImpl::OnUserMessage(void* m) {
   auto* message = static_cast<WebKitUserMessage*>(m);
+  if (std::strcmp(webkit_user_message_get_name(message), kLineRequestMessage) == 0) {
+    OpenLine(message);
+    return true;
+  }
   CefRefPtr<CefProcessMessage> msg =
       CefProcessMessage::Create(FromUtf8(webkit_user_message_get_name(message)));
   int64_t frame_id = 0;

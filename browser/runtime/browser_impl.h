@@ -5,16 +5,20 @@
 #define BROWSER_RUNTIME_BROWSER_IMPL_H_
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "browser/runtime/cef_client.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GVariant GVariant;
 
 namespace cef_runtime {
 
 class BrowserImpl;
+class PageRoute;
 
 class FrameImpl : public CefFrame {
  public:
@@ -35,6 +39,7 @@ class FrameImpl : public CefFrame {
   bool main_;
   int64_t id_;
   std::string url_;
+  uint64_t document_;  // The browser's document this frame object was made for.
 };
 
 class BrowserImpl : public CefBrowser, public CefBrowserHost {
@@ -47,6 +52,8 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void Destroy();
   WebKitWebView* view() const { return view_; }
   CefRefPtr<CefClient> client() const { return client_; }
+  // Any thread: whether messages sent off the runtime thread take the line.
+  bool line_open();
 
   // CefBrowser:
   CefRefPtr<CefBrowserHost> GetHost() override { return this; }
@@ -95,6 +102,10 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void ReportAddressNow();
 
  private:
+  // Runtime thread.
+  void OpenLine(void* request);
+  void SendThroughEngine(const std::string& name, GVariant* params);
+
   int id_;
   CefRefPtr<CefClient> client_;
   GtkWidget* plug_ = nullptr;
@@ -107,6 +118,11 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   Phase phase_ = kIdle;
   std::mutex url_mutex_;  // Guards url_: frames read it from any thread.
   std::string url_;
+  // How messages reach the page: its line, or the engine. A new document in
+  // the main frame (a commit) or the page process's end makes a new route
+  // document; the new document asks for a line again, maybe from another
+  // page process.
+  std::shared_ptr<PageRoute> route_;
   friend class FrameImpl;
 };
 

@@ -1,11 +1,15 @@
 #include "browser/runtime/page_process.h"
 
+#include <gio/gunixfdlist.h>
 #include <jsc/jsc.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <map>
+#include <memory>
 
 #include "browser/runtime/message_codec.h"
+#include "browser/runtime/message_line.h"
 #include "browser/runtime/runtime_strings.h"
 #include "browser/runtime/v8_impl.h"
 
@@ -107,11 +111,17 @@ class PageBrowser : public CefBrowser {
   }
 
   WebKitWebPage* page() const { return page_; }
+  guint64 id() const { return id_; }
   void set_id(guint64 id) { id_ = id; }
-  void PageGone() { page_ = nullptr; }
+  void PageGone() {
+    page_ = nullptr;
+    line.reset();
+  }
   // Contexts by frame id (0: the main frame).
   std::map<int64_t, CefRefPtr<V8ContextImpl>> contexts;
   std::map<int64_t, CefRefPtr<CefFrame>> frames;
+  // The browser process's direct line to this page, once it arrived.
+  std::unique_ptr<LineWatch> line;
 
  private:
   void Run(const char* code) {
@@ -247,42 +257,11 @@ void WatchUnload(JSCContext* ctx, PageBrowser* browser, int64_t frame_id) {
                                  JSC_TYPE_VALUE, 0));
 }
 
-void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
-                         gpointer) {
-  auto it = Process().browsers.find(webkit_web_page_get_id(page));
-  if (it == Process().browsers.end())
-    return;
-  PageBrowser* browser = it->second.get();
-  CefRefPtr<CefFrame> f = new CefRefCounted<PageFrame>(browser, frame);
-  int64_t id = f->GetIdentifier();
-  ReleaseContext(browser, id);
-  browser->frames[id] = f;
-  JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
-  CefRefPtr<V8ContextImpl> context = new CefRefCounted<V8ContextImpl>(ctx, browser, f);
-  g_object_unref(ctx);
-  RegisterContext(context);
-  browser->contexts[id] = context;
-  RunExtensions(context);
-  WatchFocus(context->context(), browser, f);
-  WatchUnload(context->context(), browser, id);
-  if (auto& handler = Process().handler) {
-    ScopedCurrentContext scope(context);
-    handler->OnContextCreated(browser, f, context.get());
-  }
-}
-
-gboolean MessageFromView(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  auto it = Process().browsers.find(webkit_web_page_get_id(page));
+// A message from the browser process, by the engine or by the page's line.
+bool Dispatch(PageBrowser* browser, int64_t frame_id, CefRefPtr<CefProcessMessage> msg) {
   auto& handler = Process().handler;
-  if (it == Process().browsers.end() || !handler)
-    return FALSE;
-  CefRefPtr<CefProcessMessage> msg =
-      CefProcessMessage::Create(FromUtf8(webkit_user_message_get_name(message)));
-  int64_t frame_id = 0;
-  if (!DecodeArguments(webkit_user_message_get_parameters(message), &frame_id,
-                       msg->GetArgumentList().get()))
-    return FALSE;
-  PageBrowser* browser = it->second.get();
+  if (!handler)
+    return false;
   CefRefPtr<CefFrame> frame;
   if (auto f = browser->frames.find(frame_id); f != browser->frames.end())
     frame = f->second;
@@ -291,13 +270,152 @@ gboolean MessageFromView(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   return handler->OnProcessMessageReceived(browser, frame, PID_BROWSER, msg);
 }
 
-void PageGone(gpointer id, GObject*) {
-  auto& browsers = Process().browsers;
-  auto it = browsers.find(GPOINTER_TO_SIZE(id));
-  if (it == browsers.end())
+// The browser process's answer to the request for a line: the browser's end
+// of a socket pair stays there, ours comes in the reply's descriptor list.
+void LineArrived(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* page = WEBKIT_WEB_PAGE(source);
+  guint64 id = *static_cast<guint64*>(data);
+  delete static_cast<guint64*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(page, result, &error);
+  if (!reply) {
+    // A browser process of an older build, or the page went: the engine's
+    // own path serves alone.
+    g_clear_error(&error);
     return;
-  CefRefPtr<PageBrowser> browser = it->second;
-  browsers.erase(it);
+  }
+  GUnixFDList* list = webkit_user_message_get_fd_list(reply);
+  gint count = 0;
+  gint* fds = list ? g_unix_fd_list_steal_fds(list, &count) : nullptr;
+  g_object_unref(reply);
+  int fd = count > 0 ? fds[0] : -1;
+  for (gint i = 1; i < count; ++i)
+    close(fds[i]);
+  g_free(fds);
+  auto it = Process().browsers.find(id);
+  if (fd < 0 || it == Process().browsers.end() || it->second->page() != page) {
+    if (fd >= 0)
+      close(fd);
+    return;
+  }
+  PageBrowser* owner = it->second.get();  // Owns the watch: outlives it.
+  owner->line = std::make_unique<LineWatch>(
+      fd, nullptr,
+      [owner](LineReader::Message& m) {
+        CefRefPtr<PageBrowser> keep = owner;
+        Dispatch(keep.get(), m.frame_id, m.message);
+      },
+      [id](const std::string& reason) {
+        // The engine's own path keeps working; the browser process finds the
+        // line closed at its next write. Its closing the line is routine.
+        if (reason.rfind("closed by", 0) != 0)
+          g_warning("page %" G_GUINT64_FORMAT ": line from the browser process dropped: %s", id,
+                    reason.c_str());
+      });
+}
+
+// The browser process closes the line at each commit of a document in the
+// main frame; the new document asks again, and so does one shown again from
+// the back-forward cache, whose page may live in another page process than
+// the one the line went to last.
+void RequestLine(WebKitWebPage* page) {
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kLineRequestMessage, nullptr),
+                                       nullptr, LineArrived,
+                                       new guint64(webkit_web_page_get_id(page)));
+}
+
+// `ctx` becomes the context of frame `f` (identifier `id`) of `browser`, in
+// place of the one it had.
+CefRefPtr<V8ContextImpl> TakeContext(PageBrowser* browser, int64_t id, CefRefPtr<CefFrame> f,
+                                     JSCContext* ctx) {
+  ReleaseContext(browser, id);
+  browser->frames[id] = f;
+  CefRefPtr<V8ContextImpl> context = new CefRefCounted<V8ContextImpl>(ctx, browser, f);
+  RegisterContext(context);
+  browser->contexts[id] = context;
+  return context;
+}
+
+void ContextCreated(PageBrowser* browser, CefRefPtr<CefFrame> f,
+                    CefRefPtr<V8ContextImpl> context) {
+  if (auto& handler = Process().handler) {
+    ScopedCurrentContext scope(context);
+    handler->OnContextCreated(browser, f, context.get());
+  }
+}
+
+// The main frame's document is shown again from the back-forward cache. The
+// document that followed it took its frame's place, and released its
+// context: it takes both back (its script objects are all still there).
+JSCValue* ShownAgain(gpointer data) {
+  JSCContext* ctx = jsc_context_get_current();
+  auto it = Process().browsers.find(*static_cast<guint64*>(data));
+  if (it != Process().browsers.end() && it->second->page()) {
+    PageBrowser* browser = it->second.get();
+    auto current = browser->contexts.find(0);
+    if (current == browser->contexts.end() || current->second->context() != ctx) {
+      CefRefPtr<CefFrame> f =
+          new CefRefCounted<PageFrame>(browser, MainFrameOf(browser->page()));
+      ContextCreated(browser, f, TakeContext(browser, 0, f, ctx));
+    }
+    RequestLine(browser->page());
+  }
+  return jsc_value_new_undefined(ctx);
+}
+
+void FreePageId(gpointer data) { delete static_cast<guint64*>(data); }
+
+constexpr char kShowScript[] = R"((function (shown) {
+  window.addEventListener("pageshow", function (e) { if (e.isTrusted && e.persisted) shown(); });
+}))";
+
+void WindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                         gpointer) {
+  auto it = Process().browsers.find(webkit_web_page_get_id(page));
+  if (it == Process().browsers.end() || it->second->page() != page)
+    return;
+  PageBrowser* browser = it->second.get();
+  CefRefPtr<CefFrame> f = new CefRefCounted<PageFrame>(browser, frame);
+  int64_t id = f->GetIdentifier();
+  JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
+  CefRefPtr<V8ContextImpl> context = TakeContext(browser, id, f, ctx);
+  g_object_unref(ctx);
+  RunExtensions(context);
+  WatchFocus(context->context(), browser, f);
+  WatchUnload(context->context(), browser, id);
+  if (id == 0) {
+    RequestLine(page);
+    Install(context->context(), kShowScript,
+            jsc_value_new_function(context->context(), nullptr, G_CALLBACK(ShownAgain),
+                                   new guint64(webkit_web_page_get_id(page)), FreePageId,
+                                   JSC_TYPE_VALUE, 0));
+  }
+  ContextCreated(browser, f, context);
+}
+
+gboolean MessageFromView(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  auto it = Process().browsers.find(webkit_web_page_get_id(page));
+  if (it == Process().browsers.end() || it->second->page() != page || !Process().handler)
+    return FALSE;
+  CefRefPtr<CefProcessMessage> msg =
+      CefProcessMessage::Create(FromUtf8(webkit_user_message_get_name(message)));
+  int64_t frame_id = 0;
+  if (!DecodeArguments(webkit_user_message_get_parameters(message), &frame_id,
+                       msg->GetArgumentList().get()))
+    return FALSE;
+  return Dispatch(CefRefPtr<PageBrowser>(it->second).get(), frame_id, msg);
+}
+
+// `data` is the page's browser, with the reference the watch held.
+void PageGone(gpointer data, GObject*) {
+  CefRefPtr<PageBrowser> browser = static_cast<PageBrowser*>(data);
+  browser->Release();
+  auto& browsers = Process().browsers;
+  // A page of the same number may have come to this process meanwhile (a
+  // navigation back brought the browser here again): that one stays.
+  auto it = browsers.find(browser->id());
+  if (it != browsers.end() && it->second == browser)
+    browsers.erase(it);
   while (!browser->contexts.empty())
     ReleaseContext(browser.get(), browser->contexts.begin()->first);
   browser->frames.clear();
@@ -311,7 +429,8 @@ void PageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   CefRefPtr<PageBrowser> browser = new CefRefCounted<PageBrowser>(page);
   browser->set_id(id);
   Process().browsers[id] = browser;
-  g_object_weak_ref(G_OBJECT(page), PageGone, GSIZE_TO_POINTER(id));
+  browser->AddRef();  // Until the page goes.
+  g_object_weak_ref(G_OBJECT(page), PageGone, browser.get());
   g_signal_connect(page, "user-message-received", G_CALLBACK(MessageFromView), nullptr);
   if (auto& handler = Process().handler)
     handler->OnBrowserCreated(browser.get());
