@@ -2,12 +2,6 @@
 // embedded in a window of ours on a real X server.
 #include "browser/runtime/cef_app.h"
 
-#include <time.h>
-
-#include <chrono>
-#include <future>
-#include <thread>
-
 #include "gtest/gtest.h"
 #include "platform/xembed.h"
 #include "browser/runtime/runtime_test_support.h"
@@ -212,57 +206,6 @@ TEST_F(BrowserRuntimeTest, EntryPointsKeepTheirContract) {
   ASSERT_TRUE(cef_post_task(TID_UI, probe.get()));
   ASSERT_TRUE(WaitFor([&] { return probe->ran.load(); }));
   EXPECT_TRUE(probe->on_runtime);
-}
-
-// Runs `f` on the runtime's thread and waits for it.
-template <typename F>
-void OnRuntime(F f) {
-  struct Task : CefRefCounted<CefTask> {
-    explicit Task(F f) : f(std::move(f)) {}
-    void Execute() override {
-      f();
-      done.set_value();
-    }
-    F f;
-    std::promise<void> done;
-  };
-  CefRefPtr<Task> task = new Task(std::move(f));
-  std::future<void> done = task->done.get_future();
-  ASSERT_TRUE(cef_post_task(TID_UI, task.get()));
-  done.wait();
-}
-
-double ThreadCpuMs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-// Waiting awake for an answer costs a CPU while it lasts: it must end when
-// the answer (any posted task) is in, or when its time is up, and an idle
-// runtime thread then sleeps again.
-TEST_F(BrowserRuntimeTest, StayingAwakeForAnAnswerEnds) {
-  // Off the runtime's thread it does nothing.
-  cef_stay_awake_for_answer(1'000'000);
-  double start = 0, end = 0;
-  // No answer comes: awake for 100 ms, then asleep for the rest of 500 ms.
-  OnRuntime([&] {
-    start = ThreadCpuMs();
-    cef_stay_awake_for_answer(100'000);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  OnRuntime([&] { end = ThreadCpuMs(); });
-  EXPECT_GT(end - start, 10) << "it never stayed awake";
-  EXPECT_LT(end - start, 300) << "it stayed awake past its time";
-  // The answer comes at once: a wait of 10 s ends with it.
-  OnRuntime([&] {
-    start = ThreadCpuMs();
-    cef_stay_awake_for_answer(10'000'000);
-  });
-  OnRuntime([] {});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  OnRuntime([&] { end = ThreadCpuMs(); });
-  EXPECT_LT(end - start, 150) << "it stayed awake after the answer";
 }
 
 TEST_F(BrowserRuntimeTest, LoadsAPageAndReportsItOnTheRuntimeThread) {

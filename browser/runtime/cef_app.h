@@ -119,10 +119,6 @@ class CefTask : public virtual CefBaseRefCounted {
 bool cef_post_task(CefThreadId thread, CefRefPtr<CefTask> task);
 bool cef_post_delayed_task(CefThreadId thread, CefRefPtr<CefTask> task, int64_t delay_ms);
 bool cef_currently_on(CefThreadId thread);
-// On the runtime's UI thread, having handed work to another thread that posts
-// its answer back: until a posted task runs, or `max_us` passed, the thread
-// polls rather than sleeps, so the answer finds it awake. Elsewhere nothing.
-void cef_stay_awake_for_answer(int64_t max_us);
 inline bool CefPostTask(CefThreadId t, CefRefPtr<CefTask> task) { return cef_post_task(t, task); }
 inline bool CefCurrentlyOn(CefThreadId t) { return cef_currently_on(t); }
 

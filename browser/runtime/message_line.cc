@@ -315,31 +315,30 @@ LineWatch::LineWatch(int fd, GMainContext* context, OnMessage on_message, OnClos
   // at in a page process: a flood of answers takes turns with them, as it did
   // when it came the engine's way, instead of holding them all back.
   g_source_set_priority(watch_, G_PRIORITY_HIGH_IDLE);
-  g_source_set_callback(watch_, G_SOURCE_FUNC(LineAccess::Readable), this,
-                        nullptr);
+  g_source_set_callback(watch_, G_SOURCE_FUNC(LineAccess::Readable), this, nullptr);
   g_source_attach(watch_, context);
 }
 
 LineWatch::~LineWatch() {
   *alive_ = false;
-  if (watch_) {
-    g_source_destroy(watch_);
-    g_source_unref(watch_);
-  }
-  if (fd_ >= 0)
-    close(fd_);
+  Release();
 }
 
-void LineWatch::Close(const std::string& reason) {
-  if (fd_ < 0)
-    return;
-  close(fd_);
-  fd_ = -1;
+void LineWatch::Release() {
   if (watch_) {
     g_source_destroy(watch_);
     g_source_unref(watch_);
     watch_ = nullptr;
   }
+  if (fd_ >= 0)
+    close(fd_);
+  fd_ = -1;
+}
+
+void LineWatch::Close(const std::string& reason) {
+  if (fd_ < 0)
+    return;
+  Release();
   if (on_closed_)
     on_closed_(reason);
 }

@@ -164,6 +164,8 @@ class LineWatch {
   // False once the line is closed or the watch destroyed.
   bool Read();
   void Close(const std::string& reason);
+  // Stops the watch and closes the descriptor.
+  void Release();
 
   int fd_;
   GSource* watch_ = nullptr;

@@ -58,26 +58,7 @@ std::string ExecutableDir() {
 }
 
 thread_local bool t_on_runtime_thread = false;
-// Runtime thread only: until when its poll stays awake, 0 for not.
-gint64 g_awake_until = 0;
-
-// The runtime thread's poll. An answer on its way from another thread is
-// taken without the wake-up of a sleeping thread, which on an idle virtual
-// CPU costs more than the work the answer brings.
-gint PollOrStayAwake(GPollFD* fds, guint nfds, gint timeout_ms) {
-  if (timeout_ms != 0 && g_awake_until != 0) {
-    while (g_get_monotonic_time() < g_awake_until) {
-      gint ready = g_poll(fds, nfds, 0);
-      if (ready != 0)
-        return ready;
-    }
-    g_awake_until = 0;
-  }
-  return g_poll(fds, nfds, timeout_ms);
-}
-
 gboolean RunTask(gpointer data) {
-  g_awake_until = 0;  // What was awaited is in, or comes from elsewhere.
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_REMOVE;
 }
@@ -229,7 +210,6 @@ void RuntimeThread(std::string cache_dir, std::string runtime_dir) {
   // program, so X errors on the toolkit's connection are trapped for good.
   gdk_x11_display_error_trap_push(gdk_display_get_default());
   t_on_runtime_thread = true;
-  g_main_context_set_poll_func(g_main_context_default(), PollOrStayAwake);
   g_mkdir_with_parents(cache_dir.c_str(), 0700);
   WebKitWebsiteDataManager* data = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
       WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", (cache_dir + "/data").c_str(),
@@ -408,12 +388,6 @@ bool cef_currently_on(CefThreadId) {
   // Asked for every message sent: no lock. The flag is the thread's own and
   // the thread runs only while the runtime does.
   return cef_runtime::t_on_runtime_thread;
-}
-
-void cef_stay_awake_for_answer(int64_t max_us) {
-  if (cef_runtime::t_on_runtime_thread && max_us > 0)
-    cef_runtime::g_awake_until =
-        std::max(cef_runtime::g_awake_until, g_get_monotonic_time() + max_us);
 }
 
 CefRefPtr<CefCommandLine> CefCommandLine::CreateCommandLine() {

@@ -320,6 +320,7 @@ class Window : public virtual nbase::SupportWeakCallback {
   void IndexNames(Control* control);
   // The root's automatic size within 99,999 x 99,999, clamped to its limits.
   SIZE EstimateRootSize() const;
+  bool RootSizedAuto() const;
   // Builds the event record (last mouse position unless |point|) and
   // dispatches it on |control|.
   void SendTo(Control* control, EventType type, WPARAM wparam = 0, LPARAM lparam = 0,

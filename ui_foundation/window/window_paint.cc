@@ -41,6 +41,10 @@ Control* FindArrangePending(Control* control) {
 
 }  // namespace
 
+bool Window::RootSizedAuto() const {
+  return root_->GetFixedWidth() == kLengthAuto || root_->GetFixedHeight() == kLengthAuto;
+}
+
 SIZE Window::EstimateRootSize() const {
   SIZE s = root_->MeasureSize(SIZE{kEstimateLimit, kEstimateLimit});
   s.cx = std::max(s.cx, root_->GetMinWidth());
@@ -81,7 +85,7 @@ void Window::LayoutIfDue(const RECT& client) {
 void Window::PaintAhead() {
   if (!hwnd_ || !root_ || frame_complete_ || IsWindowVisible(hwnd_)) return;
   // An automatic size is settled by the first real paint.
-  if (root_->GetFixedWidth() == kLengthAuto || root_->GetFixedHeight() == kLengthAuto) return;
+  if (RootSizedAuto()) return;
   IRenderContext* rc = render_context_.get();
   const RECT client = GetClientRect();
   if (!rc || IsEmpty(client)) return;
@@ -108,8 +112,7 @@ void Window::Paint() {
     EndPaint(hwnd_, &ps);
     return;
   }
-  if (needs_arrange_ && root_->IsArrangePending() &&
-      (root_->GetFixedWidth() == kLengthAuto || root_->GetFixedHeight() == kLengthAuto)) {
+  if (needs_arrange_ && root_->IsArrangePending() && RootSizedAuto()) {
     const SIZE s = EstimateRootSize();
     const RECT w = GetWindowRect();
     MoveWindow(hwnd_, w.left, w.top, s.cx, s.cy, 1);
@@ -139,6 +142,13 @@ void Window::Paint() {
     }
     GetUpdateRect(hwnd_, &update, 0);
   }
+  PAINTSTRUCT ps;
+  if (present_only) {
+    BeginPaint(hwnd_, &ps);
+    PresentAgain(client);
+    EndPaint(hwnd_, &ps);
+    return;
+  }
   if (layered_) {
     // A window hanging past the virtual screen gets update rectangles cut at
     // its edge; widen those to the client edge so nothing stays stale.
@@ -153,13 +163,7 @@ void Window::Paint() {
     if (window.bottom > vb && update.bottom + window.top == vb) update.bottom = client.bottom;
   }
 
-  PAINTSTRUCT ps;
   BeginPaint(hwnd_, &ps);
-  if (present_only) {
-    PresentAgain(client);
-    EndPaint(hwnd_, &ps);
-    return;
-  }
   // Cleared before drawing: whatever the drawing invalidates stays due.
   content_dirty_ = false;
 
