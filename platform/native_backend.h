@@ -50,6 +50,10 @@ class NativeBackend {
   virtual void Focus(Window* window) = 0;
   virtual bool Present(Window* window, const uint8_t* bgra, int width, int height,
                        int stride, const RECT& dirty, uint8_t alpha) = 0;
+  // Only the constant alpha of a layered window's last frame changes; true
+  // when the display applies it itself, false when the frame must be
+  // presented again with it (the default).
+  virtual bool SetOpacity(Window*, uint8_t) { return false; }
   // Surface memory (see AllocateSurfaceMemory in window.h); none by default.
   virtual uint8_t* AllocateSurfaceMemory(Window*, int, int) { return nullptr; }
   virtual void FreeSurfaceMemory(uint8_t*) {}

@@ -138,17 +138,30 @@ TEST_F(PresentX11Test, SurfaceMemoryIsPresentedAsItStands) {
   paint(0xFF406020);
   ASSERT_TRUE(present(255));
   EXPECT_TRUE(shows(0xFF406020)) << std::hex << WindowPixel(hwnd, 5, 5);
-  // Half faded (a scaled copy), and back.
+  // Half faded, and back. A compositor applies the alpha as the window's
+  // opacity, sent without pixels; without one a scaled copy is presented.
+  auto opacity = [&](uint32_t value) { return WaitFor([&] { return Opacity(hwnd) == value; }, 3000); };
   ASSERT_TRUE(present(128));
-  EXPECT_TRUE(shows(0x80203010)) << std::hex << WindowPixel(hwnd, 5, 5);
   if (HasCompositor()) {
-    // Faded out; without a compositor the shape cuts the window out instead.
+    EXPECT_TRUE(opacity(0x80808080u)) << std::hex << Opacity(hwnd);
+    EXPECT_EQ(WindowPixel(hwnd, 5, 5), 0xFF406020u);
+    const int sent = x11::SurfaceMemoryPresentsForTesting();
+    EXPECT_TRUE(SetLayeredAlpha(hwnd, 0));
+    EXPECT_TRUE(opacity(0u)) << std::hex << Opacity(hwnd);
+    EXPECT_TRUE(SetLayeredAlpha(hwnd, 255));
+    EXPECT_TRUE(opacity(0xFFFFFFFFu)) << std::hex << Opacity(hwnd);
+    EXPECT_EQ(x11::SurfaceMemoryPresentsForTesting(), sent);
     ASSERT_TRUE(present(0));
-    EXPECT_TRUE(shows(0)) << std::hex << WindowPixel(hwnd, 5, 5);
+    EXPECT_TRUE(opacity(0u)) << std::hex << Opacity(hwnd);
+  } else {
+    EXPECT_TRUE(shows(0x80203010)) << std::hex << WindowPixel(hwnd, 5, 5);
+    EXPECT_FALSE(SetLayeredAlpha(hwnd, 64));  // The caller presents the frame again.
+    EXPECT_EQ(Opacity(hwnd), 0xFFFFFFFFu);
   }
   const int direct = x11::SurfaceMemoryPresentsForTesting();
   ASSERT_TRUE(present(255));
   EXPECT_TRUE(shows(0xFF406020)) << std::hex << WindowPixel(hwnd, 5, 5);
+  EXPECT_TRUE(opacity(0xFFFFFFFFu)) << std::hex << Opacity(hwnd);
   EXPECT_EQ(x11::SurfaceMemoryPresentsForTesting() - direct, 1);
   // The memory may outlive its window.
   DestroyWindow(hwnd);

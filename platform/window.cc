@@ -452,6 +452,13 @@ BOOL PresentSurface(HWND hwnd, const uint8_t* bgra, int width, int height, int s
   return CurrentBackend()->Present(w.get(), bgra, width, height, stride, area, alpha) ? 1 : 0;
 }
 
+BOOL SetLayeredAlpha(HWND hwnd, uint8_t alpha) {
+  auto w = internal::FindNativeWindow(hwnd);
+  if (!w || !(w->ex_style & WS_EX_LAYERED))
+    return 0;
+  return CurrentBackend()->SetOpacity(w.get(), alpha) ? 1 : 0;
+}
+
 uint8_t* AllocateSurfaceMemory(HWND hwnd, int width, int height) {
   auto w = internal::FindNativeWindow(hwnd);
   // Beyond this no surface is drawn; it also keeps the byte count far from overflow.

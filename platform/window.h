@@ -216,6 +216,12 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 BOOL PresentSurface(HWND hwnd, const uint8_t* bgra, int width, int height, int stride,
                     const RECT* dirty, uint8_t alpha);
 
+// Changes only the constant alpha of a layered window's last frame. TRUE when
+// the display applies it as it composites, with no pixels sent again; FALSE
+// when it cannot (no compositor, no frame yet, not layered): the caller then
+// presents the frame again with the new alpha.
+BOOL SetLayeredAlpha(HWND hwnd, uint8_t alpha);
+
 // Zeroed memory for a `width` x `height` surface of `hwnd` (rows of width * 4
 // bytes) that PresentSurface hands to the display as it stands, without a
 // copy of its own: shared with the display server where the backend can.

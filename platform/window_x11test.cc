@@ -137,12 +137,15 @@ TEST_F(WindowX11Test, LayeredWindowKeepsPerPixelAlphaAndBlendsUnderACompositor) 
   EXPECT_LE(static_cast<int>(Of(layered, WM_PAINT).size()), paints + 2);
 
   answer_ = nullptr;
-  // The constant alpha scales the whole surface.
+  // The constant alpha applies to the whole surface: as the compositor's
+  // opacity where one runs, else by scaling the pixels.
   std::vector<uint32_t> opaque(150 * 100, 0xFFFF0000);
   ASSERT_TRUE(PresentSurface(layered, reinterpret_cast<const uint8_t*>(opaque.data()), 150, 100,
                              150 * 4, nullptr, 128));
-  EXPECT_TRUE(WaitFor([&] { return Near(WindowPixel(layered, 5, 5), 0x80800000, 1); }))
+  const uint32_t shown = HasCompositor() ? 0xFFFF0000 : 0x80800000;
+  EXPECT_TRUE(WaitFor([&] { return Near(WindowPixel(layered, 5, 5), shown, 1); }))
       << std::hex << WindowPixel(layered, 5, 5);
+  EXPECT_EQ(Opacity(layered), HasCompositor() ? 0x80808080u : 0xFFFFFFFFu);
 }
 
 TEST_F(WindowX11Test, SetWindowPosMovesAndResizesOnTheServer) {

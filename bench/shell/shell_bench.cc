@@ -16,7 +16,8 @@
 // autolaunched bus), e.g.
 //   scripts/with-x.sh picom dbus-run-session build/release/bench/shell/shell_bench [--rounds=N]
 // Each round's figures go to stderr; --smaps=DIR keeps each round's smaps of
-// the main process there. The machine's other load shows in the
+// the main process there; --client=DIR runs another build's portable folder
+// (to compare two builds, run them in turn). The machine's other load shows in the
 // spreads: compare the ratios, taken round by round.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -357,6 +358,7 @@ enum Kind { kBare = 0, kClient = 1 };
 const char* const kKindNames[] = {"bare", "client"};
 // --smaps=DIR: each round's main-process smaps go there, to compare mappings.
 std::string smaps_dir;
+std::string client_source = DSKM_CLIENT_DIR;
 
 class Bench {
  public:
@@ -382,7 +384,7 @@ class Bench {
     WriteFile(site / "dskm.portal.localhost/wd/bench_game.html", Replaced(kGamePage, "PORT", port));
 
     client_dir_ = work_ / "duskmere";
-    fs::copy(DSKM_CLIENT_DIR, client_dir_, fs::copy_options::recursive);
+    fs::copy(client_source, client_dir_, fs::copy_options::recursive);
     fs::remove_all(client_dir_ / "cef_temp");
     WriteFile(client_dir_ / "config.ini",
               "[dskm]\nuid=bench\nfilename=s1_bench\n[portal]\n"
@@ -625,6 +627,8 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[i] + 9));
     else if (std::strncmp(argv[i], "--smaps=", 8) == 0)
       smaps_dir = argv[i] + 8;
+    else if (std::strncmp(argv[i], "--client=", 9) == 0)
+      client_source = argv[i] + 9;
     else
       rest.push_back(argv[i]);
   }

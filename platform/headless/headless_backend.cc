@@ -84,6 +84,18 @@ bool HeadlessBackend::Present(Window* window, const uint8_t* bgra, int width, in
   return true;
 }
 
+// The simulated compositor blends what it holds with the window's alpha.
+bool HeadlessBackend::SetOpacity(Window* window, uint8_t alpha) {
+  if (!compositor.load())
+    return false;
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = presented.find(window->hwnd);
+  if (it == presented.end())
+    return false;
+  it->second.alpha = alpha;
+  return true;
+}
+
 // Plain memory, so that tests go through the same surfaces as a display does.
 uint8_t* HeadlessBackend::AllocateSurfaceMemory(Window* window, int width, int height) {
   size_t bytes = static_cast<size_t>(width) * height * 4;

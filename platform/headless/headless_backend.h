@@ -48,6 +48,7 @@ class HeadlessBackend : public internal::NativeBackend {
   bool ForeignShow(uint64_t, bool) override { return false; }
   bool ForeignParent(uint64_t, internal::Window*, int, int) override { return false; }
   bool CompositorRunning() override { return compositor.load(); }
+  bool SetOpacity(internal::Window* window, uint8_t alpha) override;
 
   // For headless.h.
   std::mutex mu;

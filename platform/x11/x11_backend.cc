@@ -46,6 +46,7 @@ X11Backend::X11Backend(Display* display) : display_(display) {
   motif_hints_ = atom("_MOTIF_WM_HINTS");
   net_wm_name_ = atom("_NET_WM_NAME");
   net_wm_pid_ = atom("_NET_WM_PID");
+  opacity_ = atom("_NET_WM_WINDOW_OPACITY");
   utf8_ = atom("UTF8_STRING");
   net_wm_state_ = atom("_NET_WM_STATE");
   max_v_ = atom("_NET_WM_STATE_MAXIMIZED_VERT");

@@ -152,6 +152,8 @@ class X11Backend : public internal::NativeBackend {
   // A put's completion; true when the event was one.
   bool HandleShmEvent(XEvent& e);
   bool CompositorRunning() override;
+  bool SetOpacity(internal::Window* w, uint8_t alpha) override;
+  bool ApplyOpacity(X11Window* x, uint8_t alpha);
   void ShapeByAlpha(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
                     const RECT& dirty, uint8_t alpha);
   // Repairs an exposed area from the backing pixmap; false when the pixmap
@@ -212,7 +214,7 @@ class X11Backend : public internal::NativeBackend {
   Atom wm_delete_, wm_protocols_, motif_hints_, net_wm_name_, net_wm_pid_, utf8_, net_wm_state_, max_v_,
       max_h_, hidden_, skip_taskbar_, window_type_, type_utility_, type_dialog_, moveresize_,
       active_window_, workarea_, supporting_, supported_, restack_window_, frame_extents_,
-      user_time_;
+      user_time_, opacity_;
 };
 
 }  // namespace platform::x11

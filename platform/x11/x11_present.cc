@@ -8,6 +8,7 @@
 #include "platform/rect.h"
 #include "platform/thread_queue.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -194,7 +195,7 @@ bool X11Backend::Present(Window* w, const uint8_t* bgra, int width, int height, 
   }
   int dw = RectWidth(dirty);
   int dh = RectHeight(dirty);
-  bool scale = x->depth == 32 && alpha != 255;
+  bool scale = x->depth == 32 && !ApplyOpacity(x, alpha) && alpha != 255;
   ShapeByAlpha(w, bgra, width, height, stride, dirty, alpha);
   Pixmap target = x->backing.get();
   GC gc = x->gc.get();
@@ -245,6 +246,34 @@ bool X11Backend::Present(Window* w, const uint8_t* bgra, int width, int height, 
   }
   XCopyArea(display_, target, x->xid.get(), gc, dirty.left, dirty.top, dw, dh, dirty.left,
             dirty.top);
+  XFlush(display_);
+  return true;
+}
+
+// A compositor applies a constant alpha as the window's opacity while it
+// composites: a fade then sends no pixels. Without one the pixels are scaled
+// instead, and an opacity left behind is taken back so that a compositor
+// started later does not apply it on top.
+bool X11Backend::ApplyOpacity(X11Window* x, uint8_t alpha) {
+  bool composited = x->depth == 32 && CompositorRunning();
+  uint8_t want = composited ? alpha : 255;
+  if (want != x->opacity) {
+    if (want == 255) {
+      XDeleteProperty(display_, x->xid.get(), opacity_);
+    } else {
+      unsigned long value = 0x01010101ul * want;
+      XChangeProperty(display_, x->xid.get(), opacity_, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&value), 1);
+    }
+    x->opacity = want;
+  }
+  return composited;
+}
+
+bool X11Backend::SetOpacity(Window* w, uint8_t alpha) {
+  X11Window* x = Of(w);
+  if (!x->backing || !ApplyOpacity(x, alpha))
+    return false;
   XFlush(display_);
   return true;
 }

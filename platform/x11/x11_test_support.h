@@ -13,6 +13,7 @@
 #include "platform/message_queue.h"
 #include "platform/window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -227,6 +228,22 @@ class X11Test : public ::testing::Test {
     return pixel;
   }
   static uint32_t WindowPixel(HWND hwnd, int x, int y) { return Pixel(Xid(hwnd), x, y); }
+  // The opacity a compositor applies to the window; 0xFFFFFFFF when none is set.
+  static uint32_t Opacity(HWND hwnd) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    uint32_t value = 0xFFFFFFFFu;
+    if (XGetWindowProperty(display_, Xid(hwnd), XInternAtom(display_, "_NET_WM_WINDOW_OPACITY", False),
+                           0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 1)
+      value = static_cast<uint32_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+      XFree(data);
+    return value;
+  }
   // What the screen shows (the compositor's result when one runs).
   static uint32_t ScreenPixel(int x, int y) {
     return Pixel(DefaultRootWindow(display_), x, y) & 0xFFFFFF;

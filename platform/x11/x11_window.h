@@ -67,6 +67,7 @@ struct X11Window : internal::NativeWindow {
   OwnedPixmap backing;
   int backing_width = 0;
   int backing_height = 0;
+  uint8_t opacity = 255;      // As last set for the compositor.
   bool alpha_shaped = false;  // The bounding shape follows the alpha channel.
   int alpha_width = 0;
   std::vector<std::vector<std::pair<int, int>>> alpha_rows;  // Solid runs per row.

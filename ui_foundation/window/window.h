@@ -24,6 +24,7 @@
 #ifndef UI_FOUNDATION_WINDOW_WINDOW_H_
 #define UI_FOUNDATION_WINDOW_WINDOW_H_
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -219,6 +220,11 @@ class Window : public virtual nbase::SupportWeakCallback {
   // Presents |rect| of the surface; a window that does not keep its surface
   // lets it go at full alpha.
   void Present(IRenderContext* rc, const RECT& rect);
+  // Drops the surface of a window that does not keep it, once at full alpha.
+  void LetSurfaceGo();
+  // Drops the surface once the window has presented nothing for a while.
+  void ScheduleIdleSurfaceCheck(int delay_ms);
+  void CheckIdleSurface();
   IRenderContext* GetRenderContext() const { return render_context_.get(); }
   POINT RenderOffset() const { return render_offset_; }
   void SetRenderOffset(const POINT& offset) { render_offset_ = offset; content_dirty_ = true; }
@@ -238,8 +244,11 @@ class Window : public virtual nbase::SupportWeakCallback {
   // With false, the surface goes once a frame at full window alpha is
   // presented, and the next paint draws the window whole again: for windows
   // whose picture only changes with their size (a shadow), which the display
-  // keeps. Default true: the surface stays and paints draw only what changed.
+  // keeps. Default true: the surface stays while the window changes, so that
+  // paints draw only what changed, and goes after kSurfaceIdleMs without a
+  // present (the display keeps the frame; the next paint draws it whole).
   void SetSurfaceKept(bool kept) { surface_kept_ = kept; }
+  static constexpr int kSurfaceIdleMs = 1000;
 
   // --- Option groups, classes, resources ---------------------------------
 
@@ -350,6 +359,8 @@ class Window : public virtual nbase::SupportWeakCallback {
   RECT last_presented_{};
   int present_count_ = 0;
   bool surface_kept_ = true;
+  bool idle_check_scheduled_ = false;
+  std::chrono::steady_clock::time_point last_present_time_;
   // A fade step changes no pixel of the surface: when it holds the whole
   // frame and nothing else changed, the step only presents it again.
   bool content_dirty_ = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,7 @@ class WindowTest : public testing::Test {
     Pump();
   }
   void TearDown() override {
+    headless::SetCompositorRunning(true);
     if (!gone_) DestroyWindow(hwnd_);
     SharedResources::ReleaseAll();
   }
@@ -236,24 +238,6 @@ TEST_F(WindowTest, PaintPresentsOnlyWhatChanged) {
   EXPECT_EQ(headless::PresentedOf(hwnd_).width, 240);
 }
 
-TEST_F(WindowTest, OnlyALayeredWindowPresentsEveryStepOfItsFadeIn) {
-  bool plain_gone = false;
-  auto* plain = new TestForm(L"row.xml");
-  plain->factory_ = form_->factory_;
-  plain->gone_ = &plain_gone;
-  HWND plain_hwnd = plain->Create(nullptr, L"plain", WS_POPUP, 0, false, RECT{0, 0, 180, 40});
-  ASSERT_NE(plain_hwnd, nullptr);
-  plain->Show(true, true);
-  PumpWhile([&] { return form_->WindowAlpha() < 255 || plain->WindowAlpha() < 255; });
-  Settle();
-  // Both faded in; only the layered one shows its steps.
-  EXPECT_EQ(plain->WindowAlpha(), 255);
-  EXPECT_GT(form_->PresentCount(), 3);
-  EXPECT_LE(plain->PresentCount(), 2) << "layered: " << form_->PresentCount();
-  DestroyWindow(plain_hwnd);
-  EXPECT_TRUE(plain_gone);
-}
-
 // The row with blue controls that count their paints.
 class CountedForm {
  public:
@@ -288,38 +272,71 @@ class CountedForm {
   bool gone = false;
 };
 
-TEST_F(WindowTest, AFadeStepPresentsTheSamePixelsWithoutPaintingThemAgain) {
-  CountedForm counted;
-  TestForm* form = counted.form;
-  HWND hwnd = counted.hwnd;
-  const int& paints = counted.paints;
-  const bool& gone = counted.gone;
-  ASSERT_NE(hwnd, nullptr);
-  form->Show(true, true);
-  PumpWhile([&] { return form->PresentCount() == 0 || form->WindowAlpha() < 255; });
-  Pump();
-  ASSERT_EQ(form->WindowAlpha(), 255);
-  // Every step shown, the three controls painted once, for the first frame:
-  // setting up the fade changes nothing drawn.
-  EXPECT_GT(form->PresentCount(), 3);
-  EXPECT_EQ(paints, 3);
-  auto pixel = [&counted](int x, int y) { return counted.Pixel(x, y); };
-  EXPECT_EQ(headless::PresentedOf(hwnd).alpha, 255);
-  EXPECT_EQ(pixel(90, 20), 0xFF3366CCu);
+// Under a compositor a fade's steps are the window's opacity and its frame is
+// presented once; without one every step presents the frame again, scaled.
+// Either way the controls are painted once, and a plain window shows no steps.
+TEST_F(WindowTest, AFadeGoesToTheCompositorOrIsPresentedStepByStep) {
+  for (bool compositor : {true, false}) {
+    SCOPED_TRACE(compositor ? "compositor" : "none");
+    headless::SetCompositorRunning(compositor);
+    CountedForm layered;
+    ASSERT_NE(layered.hwnd, nullptr);
+    bool plain_gone = false;
+    auto* plain = new TestForm(L"row.xml");
+    plain->factory_ = [](const std::wstring& name) -> Control* {
+      return name == L"Log" ? new Control : nullptr;
+    };
+    plain->gone_ = &plain_gone;
+    HWND plain_hwnd = plain->Create(nullptr, L"plain", WS_POPUP, 0, false, RECT{0, 0, 180, 40});
+    ASSERT_NE(plain_hwnd, nullptr);
+    layered.form->Show(true, true);
+    plain->Show(true, true);
+    Pump();
+    std::set<int> shown_alphas;
+    PumpWhile([&] {
+      shown_alphas.insert(headless::PresentedOf(layered.hwnd).alpha);
+      return layered.form->WindowAlpha() < 255 || plain->WindowAlpha() < 255;
+    });
+    Pump();
+    EXPECT_GT(shown_alphas.size(), 3u);  // The steps reached the screen.
+    EXPECT_EQ(headless::PresentedOf(layered.hwnd).alpha, 255);
+    EXPECT_EQ(layered.paints, 3);
+    if (compositor) EXPECT_EQ(layered.form->PresentCount(), 1);
+    else EXPECT_GT(layered.form->PresentCount(), 3);
+    EXPECT_EQ(layered.Pixel(90, 20), 0xFF3366CCu);
+    EXPECT_EQ(plain->WindowAlpha(), 255);
+    EXPECT_LE(plain->PresentCount(), 2);
+    DestroyWindow(plain_hwnd);
+    EXPECT_TRUE(plain_gone);
+    DestroyWindow(layered.hwnd);
+    EXPECT_TRUE(layered.gone);
+  }
+}
 
-  // A change during a fade is painted, and the fade goes on presenting it.
-  form->SetWindowAlpha(128);
-  auto* middle = static_cast<Control*>(form->FindControlByName(L"b"));
-  ASSERT_NE(middle, nullptr);
-  middle->SetBkColor(L"fade_green");
-  Pump();
-  form->SetWindowAlpha(255);
-  Pump();
-  EXPECT_EQ(headless::PresentedOf(hwnd).alpha, 255);
-  EXPECT_EQ(pixel(90, 20), 0xFF00FF00u);
-  EXPECT_EQ(pixel(10, 20), 0xFF3366CCu);
-  DestroyWindow(hwnd);
-  EXPECT_TRUE(gone);
+// A change during a fade is painted and shown at the fade's alpha.
+TEST_F(WindowTest, AChangeDuringAFadeIsPainted) {
+  for (bool compositor : {true, false}) {
+    SCOPED_TRACE(compositor ? "compositor" : "none");
+    headless::SetCompositorRunning(compositor);
+    CountedForm counted;
+    ASSERT_NE(counted.hwnd, nullptr);
+    counted.form->Show(true, true);
+    Pump();
+    PumpWhile([&] { return counted.form->WindowAlpha() < 255; });
+    Pump();
+    counted.form->SetWindowAlpha(128);
+    static_cast<Control*>(counted.form->FindControlByName(L"b"))->SetBkColor(L"fade_green");
+    Pump();
+    EXPECT_EQ(headless::PresentedOf(counted.hwnd).alpha, 128);
+    EXPECT_EQ(counted.Pixel(90, 20), 0xFF00FF00u);
+    counted.form->SetWindowAlpha(255);
+    Pump();
+    EXPECT_EQ(headless::PresentedOf(counted.hwnd).alpha, 255);
+    EXPECT_EQ(counted.Pixel(90, 20), 0xFF00FF00u);
+    EXPECT_EQ(counted.Pixel(10, 20), 0xFF3366CCu);
+    DestroyWindow(counted.hwnd);
+    EXPECT_TRUE(counted.gone);
+  }
 }
 
 TEST_F(WindowTest, AWindowPaintedAheadShowsWithoutPaintingAgainAndStillFadesIn) {
@@ -334,8 +351,9 @@ TEST_F(WindowTest, AWindowPaintedAheadShowsWithoutPaintingAgainAndStillFadesIn) 
   EXPECT_EQ(headless::PresentedOf(ahead.hwnd).alpha, 0);  // The fade starts from nothing...
   PumpWhile([&] { return ahead.form->WindowAlpha() < 255; });
   Pump();
-  EXPECT_GT(ahead.form->PresentCount(), 3);  // ...shows its steps...
-  EXPECT_EQ(ahead.paints, 3);                 // ...and paints nothing again.
+  EXPECT_EQ(headless::PresentedOf(ahead.hwnd).alpha, 255);  // ...to the end...
+  EXPECT_EQ(ahead.form->PresentCount(), 1);  // ...sending its frame once...
+  EXPECT_EQ(ahead.paints, 3);                // ...and painting nothing again.
   EXPECT_EQ(ahead.Pixel(90, 20), 0xFF3366CCu);
 
   // A change after the early paint is painted when the window shows.

@@ -147,6 +147,26 @@ TEST_F(WindowImplBaseTest, ASurfaceLetGoIsPaintedWholeAgain) {
   EXPECT_EQ(form_->LastPresentedRect(), right->GetPos());
   EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 200u * 100 * 4);
   EXPECT_EQ(headless::PresentedOf(hwnd).pixels[50 * 200 + 20], 0xFF405060u);
+
+  // Kept, it still goes once the window has presented nothing for a while;
+  // the next change draws it whole again, and it stays while in use.
+  const auto idle_limit = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(ui::Window::kSurfaceIdleMs + 1000);
+  while (headless::SurfaceMemoryOf(hwnd) != 0 && std::chrono::steady_clock::now() < idle_limit) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 0u);
+  right->SetBkColor(L"b");
+  Pump();
+  EXPECT_EQ(form_->LastPresentedRect(), (RECT{0, 0, 200, 100}));
+  EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 200u * 100 * 4);
+  EXPECT_EQ(headless::PresentedOf(hwnd).pixels[50 * 200 + 20], 0xFF405060u);
+  EXPECT_EQ(headless::PresentedOf(hwnd).pixels[50 * 200 + 150], 0xFF405060u);
+  right->SetBkColor(L"a");
+  Pump();
+  EXPECT_EQ(form_->LastPresentedRect(), right->GetPos());
+  EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 200u * 100 * 4);
 }
 
 TEST_F(WindowImplBaseTest, TabStaysInARichEditThatWantsIt) {

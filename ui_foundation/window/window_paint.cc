@@ -1,10 +1,12 @@
 // Layout passes, painting into the window's surface, and presenting only the
 // part that changed.
 #include <algorithm>
+#include <chrono>
 
 #include "controls/box.h"
 #include "controls/control.h"
 #include "controls/layout.h"
+#include "controls/timer_manager.h"
 #include "platform/rect.h"
 #include "platform/window.h"
 #include "ui_foundation/render/auto_clip.h"
@@ -229,10 +231,43 @@ void Window::Present(IRenderContext* rc, const RECT& rect) {
   ++present_count_;
   frame_complete_ = true;
   frame_unshown_ = false;
-  if (!surface_kept_ && window_alpha_ == 255) {
-    rc->Resize(0, 0);  // Drops the surface.
-    frame_complete_ = false;
+  last_present_time_ = std::chrono::steady_clock::now();
+  LetSurfaceGo();
+  if (surface_kept_ && frame_complete_) ScheduleIdleSurfaceCheck(kSurfaceIdleMs);
+}
+
+void Window::ScheduleIdleSurfaceCheck(int delay_ms) {
+  if (idle_check_scheduled_) return;
+  idle_check_scheduled_ = true;
+  TimerManager::GetInstance()->ScheduleTimer(
+      this,
+      [this] {
+        idle_check_scheduled_ = false;
+        CheckIdleSurface();
+      },
+      delay_ms, 1);
+}
+
+void Window::CheckIdleSurface() {
+  const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - last_present_time_)
+                        .count();
+  if (idle < kSurfaceIdleMs) {
+    ScheduleIdleSurfaceCheck(static_cast<int>(kSurfaceIdleMs - idle));
+    return;
   }
+  // A fade the display cannot apply presents the whole frame at each step:
+  // the surface stays for it. The next present checks again.
+  if (!frame_complete_ || window_alpha_ != 255 || !render_context_) return;
+  render_context_->Resize(0, 0);
+  frame_complete_ = false;
+}
+
+void Window::LetSurfaceGo() {
+  // Kept until the fade ends: a fade presents the frame again.
+  if (surface_kept_ || window_alpha_ != 255 || !render_context_) return;
+  render_context_->Resize(0, 0);
+  frame_complete_ = false;
 }
 
 bool Window::HoldsFrame(const RECT& client) {
@@ -253,6 +288,12 @@ void Window::SetWindowAlpha(int alpha) {
   // Only a layered window shows it: a plain one would paint and present the
   // same pixels again for every step of its fade.
   if (!layered_) return;
+  // A compositor blends the frame it holds with the new alpha: nothing is
+  // painted or sent again for a fade step.
+  if (hwnd_ && present_count_ > 0 && SetLayeredAlpha(hwnd_, window_alpha_)) {
+    LetSurfaceGo();
+    return;
+  }
   if (frame_complete_ && hwnd_) {
     alpha_dirty_ = true;
     if (holding_invalidations_) return;  // The paint under way presents it.
