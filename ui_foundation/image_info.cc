@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <string_view>
 
 #include "platform/file_reader.h"
 #include "platform/utf8.h"
@@ -173,6 +174,35 @@ bool DecodeAnimationFrames(GdkPixbufAnimation* animation, size_t frame_count,
   return true;
 }
 
+// The decoder that a file's first bytes name, null when they name none of
+// ours. Named, the loader need not guess the type through the system's
+// content-type database, which costs a first picture its load and its memory.
+const char* DecoderFor(const std::string& bytes) {
+  static constexpr struct {
+    std::string_view magic;
+    const char* decoder;
+  } kSignatures[] = {
+      {std::string_view("\x89PNG\r\n\x1a\n", 8), "png"},
+      {std::string_view("\xFF\xD8\xFF", 3), "jpeg"},
+      {"GIF87a", "gif"},
+      {"GIF89a", "gif"},
+      {"BM", "bmp"},
+      {std::string_view("\0\0\1\0", 4), "ico"},
+  };
+  for (const auto& s : kSignatures) {
+    if (bytes.compare(0, s.magic.size(), s.magic) == 0) return s.decoder;
+  }
+  return nullptr;
+}
+
+GdkPixbufLoader* NewLoader(const std::string& bytes) {
+  if (const char* decoder = DecoderFor(bytes)) {
+    if (GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(decoder, nullptr))
+      return loader;
+  }
+  return gdk_pixbuf_loader_new();
+}
+
 bool DecodeImageBytes(const std::string& bytes, DecodedImage* out) {
   const GifLayout gif = ScanGif(bytes);
   const bool animated = gif.delays.size() > 1;
@@ -182,7 +212,7 @@ bool DecodeImageBytes(const std::string& bytes, DecodedImage* out) {
     return false;
   }
   DecodeProgress progress;
-  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  GObjectPtr<GdkPixbufLoader> loader(NewLoader(bytes));
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &progress);
   g_signal_connect(loader.get(), "area-updated", G_CALLBACK(OnAreaUpdated), &progress);
   // A failed write closes the loader itself.

@@ -1,5 +1,6 @@
 #include "ui_foundation/image_info.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -93,6 +94,37 @@ TEST_F(ImageInfoTest, PngPixelsArePremultipliedBgra) {
   // 0xC8 * 0x80 / 255 rounds to 0x64, 0x64 to 0x32, 0x32 to 0x19; colour
   // under zero alpha is gone.
   EXPECT_EQ(decoded.frames[0], (std::vector<uint32_t>{0xFF102030, 0x80643219, 0, 0xFE000000}));
+}
+
+// Every format the skin may use decodes, its decoder named by the file's
+// first bytes; a file that names none is still tried.
+TEST_F(ImageInfoTest, EachFormatDecodes) {
+  GdkPixbuf* source = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 16);
+  gdk_pixbuf_fill(source, 0x2080C0FF);
+  auto encoded = [source](const char* type) {
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(source, &buffer, &size, type, nullptr, nullptr)) << type;
+    std::string bytes(buffer ? buffer : "", size);
+    g_free(buffer);
+    return bytes;
+  };
+  const std::pair<const char*, std::string> files[] = {
+      {"a.png", EncodePng(2, 2, {0xFF102030, 0xFF102030, 0xFF102030, 0xFF102030})},
+      {"a.gif", EncodeGif(2, 1, kPalette, {GifFrame{{0, 3}, 0, -1}})},
+      {"a.bmp", encoded("bmp")},
+      {"a.jpg", encoded("jpeg")},
+      {"a.ico", encoded("ico")},
+      {"a.tif", encoded("tiff")},  // No signature of ours: the loader finds out.
+  };
+  g_object_unref(source);
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    DecodedImage decoded;
+    ASSERT_TRUE(DecodeImageFile(Write(name, bytes), &decoded));
+    EXPECT_GT(decoded.width, 0);
+    ASSERT_EQ(decoded.frames.size(), 1u);
+  }
 }
 
 TEST_F(ImageInfoTest, AlphaRule) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/rect.h"
 #include "platform/window.h"
@@ -25,6 +28,44 @@ uint64_t PackRect(const platform::RECT& r) {
 
 }  // namespace
 
+namespace {
+
+// Records holding a big derived copy, and the thread that drew with it: only
+// that thread may let it go.
+std::mutex g_big_mutex;
+std::map<const BitmapRecord*, std::thread::id>& BigHolders() {
+  static auto* holders = new std::map<const BitmapRecord*, std::thread::id>;
+  return *holders;
+}
+
+}  // namespace
+
+void ReleaseBigDerivedCopies() {
+  // Held throughout: a record going away on another thread waits in Invalidate.
+  std::lock_guard<std::mutex> lock(g_big_mutex);
+  auto& holders = BigHolders();
+  for (auto it = holders.begin(); it != holders.end();) {
+    if (it->second == std::this_thread::get_id()) {
+      const_cast<BitmapRecord*>(it->first)->DropBigDerived();
+      it = holders.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void BitmapRecord::DropBigDerived() {
+  for (auto it = derived_.begin(); it != derived_.end();) {
+    if (it->bytes > kBigDerivedBytes) {
+      derived_bytes_ -= it->bytes;
+      cairo_surface_destroy(it->surface);
+      it = derived_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 BitmapRecord::~BitmapRecord() {
   Invalidate();
   if (surface)
@@ -44,6 +85,10 @@ uint8_t* BitmapRecord::Pixels() const {
 }
 
 void BitmapRecord::Invalidate() {
+  {
+    std::lock_guard<std::mutex> lock(g_big_mutex);
+    BigHolders().erase(this);
+  }
   for (DerivedSurface& d : derived_)
     cairo_surface_destroy(d.surface);
   derived_.clear();
@@ -117,6 +162,10 @@ DerivedSurface* BitmapRecord::AddDerived(std::string key, cairo_surface_t* deriv
   }
   derived_.push_front(DerivedSurface{std::move(key), derived, opaque, bytes});
   derived_bytes_ += bytes;
+  if (bytes > kBigDerivedBytes) {
+    std::lock_guard<std::mutex> lock(g_big_mutex);
+    BigHolders()[this] = std::this_thread::get_id();
+  }
   return &derived_.front();
 }
 

@@ -51,6 +51,9 @@ struct BitmapRecord {
   // Most recently used first; bounded by kDerivedBudget bytes.
   DerivedSurface* FindDerived(const std::string& key);
   DerivedSurface* AddDerived(std::string key, cairo_surface_t* surface, bool opaque);
+  size_t DerivedBytes() const { return derived_bytes_; }
+  // Drops the derived copies bigger than kBigDerivedBytes.
+  void DropBigDerived();
 
  private:
   std::list<DerivedSurface> derived_;
@@ -65,6 +68,12 @@ struct BitmapRecord {
   // Rectangles IsClear was asked about (packed) and their answers.
   std::vector<std::pair<uint64_t, bool>> clear_;
 };
+
+// A derived copy above this size (a picture stretched over a window) is let
+// go by ReleaseBigDerivedCopies.
+constexpr size_t kBigDerivedBytes = 256u << 10;
+// Drops the big derived copies of every record that this thread made them for.
+void ReleaseBigDerivedCopies();
 
 // Makes a record of a new zeroed surface; null on a bad size or failure. With
 // `present_to`, the pixels are in the port's surface memory for that window

@@ -1,6 +1,8 @@
 // Nine-grid image drawing: piece geometry, tiling, the blit rule and fading.
 #include <gtest/gtest.h>
 
+#include "ui_foundation/render/auto_clip.h"
+#include "ui_foundation/render/cairo_internal.h"
 #include "ui_foundation/render/render_context_cairo.h"
 #include "ui_foundation/render/render_test_support.h"
 #include "ui_foundation/shared_resources.h"
@@ -112,6 +114,43 @@ TEST(DrawImageTest, WholeAndPiecewiseDrawingAgree) {
         ASSERT_EQ(PixelAt(pieces.get(), x, y), 0xFF306090u) << x << "," << y;
     }
   }
+}
+
+// A picture stretched over a whole window is prepared at that size; the copy
+// goes when the window lets its copies go, and is prepared again, pixel for
+// pixel the same, when a part of the window is drawn again.
+TEST(DrawImageTest, ABigStretchLetGoIsPreparedAgainTheSame) {
+  auto bitmap = MakeBitmap(20, 20, [](int x, int y) {
+    const uint32_t a = 40 + x * 10;
+    return (a << 24) | ((a * y / 20) << 16) | (a / 2);
+  });
+  auto small = MakeBitmap(20, 20, [](int, int) { return 0xFF204060u; });
+  constexpr int kW = 600, kH = 400;
+  const platform::RECT all{0, 0, kW, kH};
+  auto whole = MakeContext(kW, kH);
+  auto again = MakeContext(kW, kH);
+  for (IRenderContext* context : {whole.get(), again.get()})
+    context->FillColor(all, 0xFF306090u);
+  whole->DrawImage(all, bitmap.get(), true, all, {0, 0, 20, 20}, {4, 4, 4, 4}, 255);
+  again->DrawImage(all, small.get(), false, {0, 0, 100, 50}, {0, 0, 20, 20}, {4, 4, 4, 4}, 255);
+  const BitmapRecord* record = bitmap->Handle();
+  EXPECT_GE(record->DerivedBytes(), size_t{kW} * kH * 4);
+  const size_t small_held = small->Handle()->DerivedBytes();
+  EXPECT_GT(small_held, 0u);
+
+  RenderFactory_Cairo().ReleaseBigCopies();
+  EXPECT_LT(record->DerivedBytes(), kBigDerivedBytes);
+  EXPECT_EQ(small->Handle()->DerivedBytes(), small_held);  // Small copies stay.
+
+  const platform::RECT part{301, 173, 377, 211};
+  again->FillColor(all, 0xFF306090u);
+  {
+    AutoClip clip(again.get(), part);  // As a window's paint clips.
+    again->DrawImage(part, bitmap.get(), true, all, {0, 0, 20, 20}, {4, 4, 4, 4}, 255);
+  }
+  for (int y = part.top; y < part.bottom; ++y)
+    for (int x = part.left; x < part.right; ++x)
+      ASSERT_EQ(PixelAt(whole.get(), x, y), PixelAt(again.get(), x, y)) << x << "," << y;
 }
 
 // A frame whose middle is empty (a shadow's): blended, the middle leaves what

@@ -2,6 +2,7 @@
 
 #include "ui_foundation/render/brush_cairo.h"
 #include "ui_foundation/render/cairo_bitmap.h"
+#include "ui_foundation/render/cairo_internal.h"
 #include "ui_foundation/render/matrix_cairo.h"
 #include "ui_foundation/render/path_cairo.h"
 #include "ui_foundation/render/pen_cairo.h"
@@ -35,6 +36,8 @@ std::unique_ptr<IPath> RenderFactory_Cairo::CreatePath() {
 std::unique_ptr<IBitmap> RenderFactory_Cairo::CreateBitmap() {
   return std::make_unique<CairoBitmap>();
 }
+
+void RenderFactory_Cairo::ReleaseBigCopies() { ReleaseBigDerivedCopies(); }
 
 std::unique_ptr<IRenderContext> RenderFactory_Cairo::CreateRenderContext() {
   return std::make_unique<RenderContext_Cairo>();

@@ -21,6 +21,7 @@ class RenderFactory_Cairo : public IRenderFactory {
   std::unique_ptr<IPath> CreatePath() override;
   std::unique_ptr<IBitmap> CreateBitmap() override;
   std::unique_ptr<IRenderContext> CreateRenderContext() override;
+  void ReleaseBigCopies() override;
 };
 
 }  // namespace ui

@@ -320,6 +320,10 @@ class IRenderFactory {
   virtual std::unique_ptr<IBitmap> CreateBitmap() = 0;
   // Empty: Resize gives it a surface.
   virtual std::unique_ptr<IRenderContext> CreateRenderContext() = 0;
+  // Lets go of the big copies that drawing prepared on this thread (pictures
+  // stretched over a window), for windows that stay unchanged a while; they
+  // are prepared again when drawn.
+  virtual void ReleaseBigCopies() {}
 };
 
 }  // namespace ui

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "controls/box.h"
 #include "controls/control.h"
 #include "controls/layout.h"
@@ -11,6 +15,7 @@
 #include "platform/window.h"
 #include "ui_foundation/render/auto_clip.h"
 #include "ui_foundation/render/render_interfaces.h"
+#include "ui_foundation/shared_resources.h"
 #include "ui_foundation/window/window.h"
 
 namespace ui {
@@ -261,6 +266,12 @@ void Window::CheckIdleSurface() {
   if (!frame_complete_ || window_alpha_ != 255 || !render_context_) return;
   render_context_->Resize(0, 0);
   frame_complete_ = false;
+  // What the window drew with, stretched over it, is as big as its surface.
+  if (IRenderFactory* factory = SharedResources::RenderFactory()) factory->ReleaseBigCopies();
+#ifdef __GLIBC__
+  // Freed inside the heap, such blocks stay with the process until trimmed.
+  malloc_trim(0);
+#endif
 }
 
 void Window::LetSurfaceGo() {
