@@ -9,6 +9,17 @@
 
 set(DSKM_ROOT ${CMAKE_SOURCE_DIR})
 
+# GLib's module library asks every program linked with it to export all its
+# symbols; nothing here loads modules that look them up, and exported, every
+# function stays in the program and in its symbol tables.
+function(dskm_keep_symbols_private target)
+  get_target_property(options ${target} INTERFACE_LINK_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options "-Wl,--export-dynamic")
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+  endif()
+endfunction()
+
 # dskm_library(<name> [DEPS targets...] [PUBLIC_LIBS libs...] [PRIVATE_LIBS libs...]
 #              [EXTRA_DIRS dirs...])
 # DEPS naming a folder that has no library yet are skipped, so the chain can grow.

@@ -117,6 +117,34 @@ long KibOf(pid_t pid, const char* file, const char* key) {
   return 0;
 }
 
+// Time on a processor of all of |pid|'s threads so far, in ms.
+double CpuMs(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator(
+           fs::path("/proc") / std::to_string(pid) / "task", ec)) {
+    ns += std::atof(ReadFile(task.path() / "schedstat").c_str());
+  }
+  return ns / 1e6;
+}
+
+// The desktop's share: the X server, window manager and compositor.
+double DesktopCpuMs() {
+  static const std::set<std::string> kDesktop = {"Xvfb", "openbox", "picom", "xfwm4"};
+  double ms = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const pid_t p = std::atoi(entry.path().filename().c_str());
+    if (p <= 0)
+      continue;
+    std::string comm = ReadFile(entry.path() / "comm");
+    if (!comm.empty() && comm.back() == '\n')
+      comm.pop_back();
+    if (kDesktop.count(comm))
+      ms += CpuMs(p);
+  }
+  return ms;
+}
+
 // Every live process below |pid|, children of children included.
 std::vector<pid_t> Descendants(pid_t pid) {
   std::multimap<pid_t, pid_t> children;
@@ -351,6 +379,10 @@ struct Sample {
   double rss_kib = 0;
   double pss_kib = 0;
   double uss_kib = 0;  // Pages of the program's processes alone: steadier than PSS.
+  // Processor time from the start until the login page loaded: the program's
+  // processes, and the desktop's (X server, window manager, compositor).
+  double program_cpu_ms = 0;
+  double desktop_cpu_ms = 0;
   int processes = 0;
 };
 
@@ -416,6 +448,7 @@ class Bench {
 
     Program program;
     const int login_marks = portal_.RequestCount(kLoginMarkHost);
+    const double desktop_before = DesktopCpuMs();
     const auto start = Clock::now();
     if (!program.Start(args)) {
       *error = "cannot start " + args[0];
@@ -431,6 +464,10 @@ class Bench {
       return false;
     }
     out->start_ms = Ms(start, marker);
+    out->desktop_cpu_ms = DesktopCpuMs() - desktop_before;
+    out->program_cpu_ms = CpuMs(program.pid());
+    for (pid_t p : Descendants(program.pid()))
+      out->program_cpu_ms += CpuMs(p);
 
     for (const auto end = Clock::now() + std::chrono::milliseconds(kSettleMs); Clock::now() < end;
          Sleep(20))
@@ -519,9 +556,11 @@ const Results& AllRounds() {
           return r;
         std::fprintf(stderr,
                      "round %d %-6s start->login %7.1f ms  enter->game %7.1f ms  "
-                     "rss %6.1f MiB  pss %6.1f MiB  uss %6.1f MiB (%d processes)\n",
+                     "rss %6.1f MiB  pss %6.1f MiB  uss %6.1f MiB (%d processes)  "
+                     "cpu to login: program %5.0f ms desktop %5.0f ms\n",
                      round, kKindNames[kind], s.start_ms, s.enter_ms,
-                     s.rss_kib / 1024, s.pss_kib / 1024, s.uss_kib / 1024, s.processes);
+                     s.rss_kib / 1024, s.pss_kib / 1024, s.uss_kib / 1024, s.processes,
+                     s.program_cpu_ms, s.desktop_cpu_ms);
         if (round >= 0)
           r.samples[kind].push_back(s);
       }
@@ -586,6 +625,10 @@ void Time(benchmark::State& state, Kind kind, double Sample::*field) {
 
 void StartToLoginLoaded(benchmark::State& state, Kind kind) {
   Time(state, kind, &Sample::start_ms);
+  if (!AllRounds().samples[kind].empty()) {
+    state.counters["program_cpu_ms"] = Median(Values(kind, &Sample::program_cpu_ms));
+    state.counters["desktop_cpu_ms"] = Median(Values(kind, &Sample::desktop_cpu_ms));
+  }
 }
 void EnterToGameLoaded(benchmark::State& state, Kind kind) {
   Time(state, kind, &Sample::enter_ms);

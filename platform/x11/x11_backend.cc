@@ -71,7 +71,6 @@ X11Backend::X11Backend(Display* display) : display_(display) {
     argb_colormap_ = OwnedColormap(display_, XCreateColormap(display_, root_, argb_visual_, AllocNone));
   }
   WatchDesktop();
-  OpenInputMethod();
   cursors_.emplace(IDC_ARROW, OwnedCursor(display_, XCreateFontCursor(display_, XC_left_ptr)));
   cursors_.emplace(IDC_IBEAM, OwnedCursor(display_, XCreateFontCursor(display_, XC_xterm)));
   cursors_.emplace(IDC_HAND, OwnedCursor(display_, XCreateFontCursor(display_, XC_hand2)));
@@ -132,8 +131,6 @@ bool X11Backend::CreateNative(Window* w) {
   hints.y = w->rect.top;
   XSetWMNormalHints(display_, xid, &hints);
   SetIdentity(xid, WideToUtf8(w->class_name));
-  if (xim_)
-    CreateInputContext(native.get(), width, height);
   if (auto owner = internal::FindNativeWindow(w->parent))
     XSetTransientForHint(display_, xid, Of(owner.get())->xid.get());
   xids_[xid] = w->hwnd;
@@ -403,6 +400,7 @@ void X11Backend::Focus(Window* w) {
   X11Window* x = Of(w);
   if (!x->mapped)
     return;
+  EnsureInputContext(w);
   if (x->xic)
     XSetICFocus(x->xic.get());
   if (!x->map_seen && !Unmanaged(w) && HasWindowManager()) {
@@ -474,6 +472,11 @@ int SharedMemoryPresentsForTesting() { return g_backend ? g_backend->shm_present
 
 int SurfaceMemoryPresentsForTesting() {
   return g_backend ? g_backend->surface_presents.load() : 0;
+}
+
+bool HasInputContextForTesting(HWND hwnd) {
+  auto w = internal::FindNativeWindow(hwnd);
+  return w && w->native && static_cast<X11Window*>(w->native.get())->xic != nullptr;
 }
 
 void FailNextAttachCheckForTesting() {
