@@ -57,6 +57,7 @@ class NativeBackend {
   // Surface memory (see AllocateSurfaceMemory in window.h); none by default.
   virtual uint8_t* AllocateSurfaceMemory(Window*, int, int) { return nullptr; }
   virtual void FreeSurfaceMemory(uint8_t*) {}
+  virtual void TrimSurfaceMemory() {}
   // The program is about to paint over the window's surface.
   virtual void BeginPaint(Window*) {}
   virtual void GrabPointer(Window* window) = 0;  // Null: release.

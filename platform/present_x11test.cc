@@ -163,9 +163,14 @@ TEST_F(PresentX11Test, SurfaceMemoryIsPresentedAsItStands) {
   EXPECT_TRUE(shows(0xFF406020)) << std::hex << WindowPixel(hwnd, 5, 5);
   EXPECT_TRUE(opacity(0xFFFFFFFFu)) << std::hex << Opacity(hwnd);
   EXPECT_EQ(x11::SurfaceMemoryPresentsForTesting() - direct, 1);
-  // The memory may outlive its window.
+  // The memory may outlive its window. Freed, its segment stays a moment for
+  // the next surface, unless handed back at once.
   DestroyWindow(hwnd);
+  const int attached = x11::AttachedSegmentsForTesting();
   FreeSurfaceMemory(memory);
+  EXPECT_EQ(x11::AttachedSegmentsForTesting(), attached);
+  TrimSurfaceMemory();
+  EXPECT_EQ(x11::AttachedSegmentsForTesting(), attached - 1);
 }
 
 // A toolkit started later in the process (the browser's) installs its own

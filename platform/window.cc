@@ -468,6 +468,8 @@ uint8_t* AllocateSurfaceMemory(HWND hwnd, int width, int height) {
   return CurrentBackend()->AllocateSurfaceMemory(w.get(), width, height);
 }
 
+void TrimSurfaceMemory() { CurrentBackend()->TrimSurfaceMemory(); }
+
 void FreeSurfaceMemory(uint8_t* pixels) {
   if (pixels)
     CurrentBackend()->FreeSurfaceMemory(pixels);

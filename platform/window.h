@@ -229,6 +229,9 @@ BOOL SetLayeredAlpha(HWND hwnd, uint8_t alpha);
 // FreeSurfaceMemory, on the window's thread, before or after the window goes.
 uint8_t* AllocateSurfaceMemory(HWND hwnd, int width, int height);
 void FreeSurfaceMemory(uint8_t* pixels);
+// Hands back at once the surface memory kept a moment for the next surface,
+// for a window that let its surface go because it stays unchanged.
+void TrimSurfaceMemory();
 
 // Mouse and keyboard ------------------------------------------------------------
 

@@ -474,6 +474,10 @@ int SurfaceMemoryPresentsForTesting() {
   return g_backend ? g_backend->surface_presents.load() : 0;
 }
 
+int AttachedSegmentsForTesting() {
+  return g_backend ? g_backend->AttachedSegments() : 0;
+}
+
 bool HasInputContextForTesting(HWND hwnd) {
   auto w = internal::FindNativeWindow(hwnd);
   return w && w->native && static_cast<X11Window*>(w->native.get())->xic != nullptr;

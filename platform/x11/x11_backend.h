@@ -22,6 +22,8 @@ int SurfaceMemoryPresentsForTesting();
 // The next shared-memory attach is checked with an unrelated failing request
 // in flight, as a window manager's timing can arrange.
 void FailNextAttachCheckForTesting();
+// Shared-memory segments attached to the server now.
+int AttachedSegmentsForTesting();
 // Whether the window has an input context (made when it first takes the keyboard).
 bool HasInputContextForTesting(HWND hwnd);
 

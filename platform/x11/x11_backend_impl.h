@@ -36,6 +36,11 @@ namespace platform::x11 {
 class X11Backend : public internal::NativeBackend {
  public:
   explicit X11Backend(Display* display);
+  // Shared-memory segments attached now (for tests).
+  int AttachedSegments() {
+    std::lock_guard<std::mutex> lock(shm_mutex_);
+    return static_cast<int>(shm_attached_.size());
+  }
 
   // NativeBackend:
   bool CreateNative(internal::Window* w) override;
@@ -153,6 +158,7 @@ class X11Backend : public internal::NativeBackend {
   bool HandleShmEvent(XEvent& e);
   bool CompositorRunning() override;
   bool SetOpacity(internal::Window* w, uint8_t alpha) override;
+  void TrimSurfaceMemory() override { FreeShm(TakeSpare(SIZE_MAX)); }
   bool ApplyOpacity(X11Window* x, uint8_t alpha);
   void ShapeByAlpha(internal::Window* w, const uint8_t* bgra, int width, int height, int stride,
                     const RECT& dirty, uint8_t alpha);

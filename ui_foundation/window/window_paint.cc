@@ -265,6 +265,7 @@ void Window::CheckIdleSurface() {
   // the surface stays for it. The next present checks again.
   if (!frame_complete_ || window_alpha_ != 255 || !render_context_) return;
   render_context_->Resize(0, 0);
+  TrimSurfaceMemory();
   frame_complete_ = false;
   // What the window drew with, stretched over it, is as big as its surface.
   if (IRenderFactory* factory = SharedResources::RenderFactory()) factory->ReleaseBigCopies();
