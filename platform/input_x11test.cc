@@ -5,7 +5,6 @@
 #include <X11/keysym.h>
 
 #include "gtest/gtest.h"
-#include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_test_support.h"
 
 namespace platform {
@@ -169,13 +168,7 @@ TEST_F(InputX11Test, CaptionDragMovesAndEdgeDragResizes) {
   }
 }
 
-// The input method is opened, and a window's context made, when the window
-// first takes the keyboard; keys go through it from the first one.
 TEST_F(InputX11Test, KeysBecomeKeyAndCharMessages) {
-  HWND aside = Make({400, 100, 500, 200}, 0xFF808080);
-  ShowWindow(aside, SW_SHOWNOACTIVATE);
-  ASSERT_TRUE(WaitFor([&] { return Viewable(aside); }));
-  EXPECT_FALSE(x11::HasInputContextForTesting(aside));  // Never had the keyboard.
   HWND hwnd = Make({100, 100, 300, 250}, 0xFF808080);
   ShowAndWait(hwnd);
   ClickAt(150, 150);
@@ -185,7 +178,6 @@ TEST_F(InputX11Test, KeysBecomeKeyAndCharMessages) {
     XGetInputFocus(display(), &focus, &revert);
     return focus == Xid(hwnd) && GetFocus() == hwnd;
   })) << "focus never reached the window";
-  EXPECT_TRUE(x11::HasInputContextForTesting(hwnd));
 
   const struct {
     std::vector<KeySym> keys;  // Pressed in order, released in reverse.

@@ -71,6 +71,7 @@ X11Backend::X11Backend(Display* display) : display_(display) {
     argb_colormap_ = OwnedColormap(display_, XCreateColormap(display_, root_, argb_visual_, AllocNone));
   }
   WatchDesktop();
+  OpenInputMethod();
   cursors_.emplace(IDC_ARROW, OwnedCursor(display_, XCreateFontCursor(display_, XC_left_ptr)));
   cursors_.emplace(IDC_IBEAM, OwnedCursor(display_, XCreateFontCursor(display_, XC_xterm)));
   cursors_.emplace(IDC_HAND, OwnedCursor(display_, XCreateFontCursor(display_, XC_hand2)));
@@ -131,6 +132,8 @@ bool X11Backend::CreateNative(Window* w) {
   hints.y = w->rect.top;
   XSetWMNormalHints(display_, xid, &hints);
   SetIdentity(xid, WideToUtf8(w->class_name));
+  if (xim_)
+    CreateInputContext(native.get(), width, height);
   if (auto owner = internal::FindNativeWindow(w->parent))
     XSetTransientForHint(display_, xid, Of(owner.get())->xid.get());
   xids_[xid] = w->hwnd;
@@ -400,7 +403,6 @@ void X11Backend::Focus(Window* w) {
   X11Window* x = Of(w);
   if (!x->mapped)
     return;
-  EnsureInputContext(w);
   if (x->xic)
     XSetICFocus(x->xic.get());
   if (!x->map_seen && !Unmanaged(w) && HasWindowManager()) {
@@ -476,11 +478,6 @@ int SurfaceMemoryPresentsForTesting() {
 
 int AttachedSegmentsForTesting() {
   return g_backend ? g_backend->AttachedSegments() : 0;
-}
-
-bool HasInputContextForTesting(HWND hwnd) {
-  auto w = internal::FindNativeWindow(hwnd);
-  return w && w->native && static_cast<X11Window*>(w->native.get())->xic != nullptr;
 }
 
 void FailNextAttachCheckForTesting() {

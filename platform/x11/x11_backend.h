@@ -24,8 +24,6 @@ int SurfaceMemoryPresentsForTesting();
 void FailNextAttachCheckForTesting();
 // Shared-memory segments attached to the server now.
 int AttachedSegmentsForTesting();
-// Whether the window has an input context (made when it first takes the keyboard).
-bool HasInputContextForTesting(HWND hwnd);
 
 }  // namespace platform::x11
 

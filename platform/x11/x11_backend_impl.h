@@ -168,7 +168,6 @@ class X11Backend : public internal::NativeBackend {
 
   // x11_input_method.cc
   void OpenInputMethod();
-  void EnsureInputContext(internal::Window* w);
   void CreateInputContext(X11Window* x, int width, int height);
   static int PreeditStart(XIC, XPointer data, XPointer);
   static void PreeditDone(XIM, XPointer data, XPointer);
@@ -190,7 +189,6 @@ class X11Backend : public internal::NativeBackend {
   Visual* argb_visual_ = nullptr;
   OwnedColormap argb_colormap_;
   OwnedIM xim_;
-  bool input_method_tried_ = false;
   bool shm_ = false;
   int shm_event_base_ = -1;
   std::mutex shm_mutex_;  // Guards the three below.

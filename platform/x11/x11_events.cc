@@ -85,15 +85,6 @@ void X11Backend::Process() {
   for (int n = XPending(display_); n > 0 && XEventsQueued(display_, QueuedAlready) > 0; --n) {
     XEvent e;
     XNextEvent(display_, &e);
-    // The input method sees the keys of a window that has the focus.
-    if (e.type == FocusIn || e.type == KeyPress) {
-      if (auto w = internal::FindNativeWindow(HwndOf(e.xany.window))) {
-        const bool had = Of(w.get())->xic != nullptr;
-        EnsureInputContext(w.get());
-        if (!had && Of(w.get())->xic)
-          XSetICFocus(Of(w.get())->xic.get());
-      }
-    }
     if (XFilterEvent(&e, None))
       continue;
     Handle(e);

@@ -17,8 +17,6 @@
 
 namespace platform::x11 {
 
-using internal::Window;
-
 namespace {
 constexpr uint32_t kPaper = 0xFFFFFFFF;
 constexpr uint32_t kInk = 0xFF202020;
@@ -39,22 +37,6 @@ void X11Backend::OpenInputMethod() {
         ime_callbacks_ = true;
     }
   }
-}
-
-// Opened when a window first takes the keyboard, not at start: a local input
-// method reads the locale's whole compose table (thousands of lines, read a
-// character at a time, kept as a tree of small blocks), which a window never
-// typed into does not need.
-void X11Backend::EnsureInputContext(Window* w) {
-  X11Window* x = Of(w);
-  if (x->xic)
-    return;
-  if (!input_method_tried_) {
-    input_method_tried_ = true;
-    OpenInputMethod();
-  }
-  if (xim_)
-    CreateInputContext(x, std::max(1, RectWidth(w->rect)), std::max(1, RectHeight(w->rect)));
 }
 
 // Where the input method offers it, composing is reported to us (start, text,
