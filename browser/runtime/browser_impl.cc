@@ -194,7 +194,6 @@ BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client)
 bool BrowserImpl::line_open() { return route_->line_open(); }
 
 bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
-  plug_ = gtk_plug_new(static_cast<Window>(info.parent_window));
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "javascript-can-open-windows-automatically", TRUE, "enable-developer-extras", TRUE,
       nullptr);
@@ -210,15 +209,10 @@ bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
                                        nullptr));
   g_object_unref(policies);
   g_object_unref(settings);
-  gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
-  gtk_widget_set_size_request(GTK_WIDGET(view_), 1, 1);
-  if (info.bounds.width > 0 && info.bounds.height > 0)
-    gtk_window_resize(GTK_WINDOW(plug_), info.bounds.width, info.bounds.height);
   g_signal_connect(view_, "load-changed", G_CALLBACK(LoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(LoadFailed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(DecidePolicy), this);
   g_signal_connect(view_, "create", G_CALLBACK(CreateView), this);
-  g_signal_connect(plug_, "destroy", G_CALLBACK(PlugDestroyed), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(UriChanged), this);
   g_signal_connect(view_, "notify::is-muted", G_CALLBACK(MutedChanged), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(TitleChanged), this);
@@ -234,10 +228,16 @@ bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
     if (auto life = client_->GetLifeSpanHandler())
       first = ToUtf8(life->TakeUrlForCreation());
   }
-  // Before the window: showing it waits on the X server, which is busy
+  // Before the window: making and showing it waits on the X server, busy
   // mapping the host window, while the page's processes could start.
   if (!first.empty())
     webkit_web_view_load_uri(view_, first.c_str());
+  plug_ = gtk_plug_new(static_cast<Window>(info.parent_window));
+  gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
+  gtk_widget_set_size_request(GTK_WIDGET(view_), 1, 1);
+  if (info.bounds.width > 0 && info.bounds.height > 0)
+    gtk_window_resize(GTK_WINDOW(plug_), info.bounds.width, info.bounds.height);
+  g_signal_connect(plug_, "destroy", G_CALLBACK(PlugDestroyed), this);
   gtk_widget_show_all(plug_);
   plug_id_ = gtk_plug_get_id(GTK_PLUG(plug_));
   return plug_id_ != 0;

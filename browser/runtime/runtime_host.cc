@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "browser/runtime/cef_app.h"
+#include "browser/runtime/graphics.h"
 #include "browser/runtime/runtime_internal.h"
 #include "browser/runtime/runtime_strings.h"
 
@@ -317,6 +318,7 @@ bool cef_initialize_async(const CefMainArgs& args, const CefSettings& settings,
   // there would race the caller's own use of it.
   std::setlocale(LC_ALL, "");
   gtk_disable_setlocale();
+  cef_runtime::ChooseCompositingMode();
   {
     // Posts made while the thread starts wait until its loop runs.
     std::lock_guard lock(rt.mutex);
