@@ -248,16 +248,14 @@ bool DecodeImageBytes(const std::string& bytes, DecodedImage* out) {
   return complete && WithinPixelBudget(out->width, out->height, 1) && AppendFrame(pixbuf, out);
 }
 
-}  // namespace
-
-bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out) noexcept {
+// The file's bytes stay in |bytes| for a caller that keeps them.
+bool ReadAndDecode(const std::string& utf8_path, std::string* bytes, DecodedImage* out) noexcept {
   *out = DecodedImage();
   bool ok = false;
   try {
-    std::string bytes;
-    ok = platform::ReadWholeFile(utf8_path, kMaxImageFileBytes, &bytes) ==
+    ok = platform::ReadWholeFile(utf8_path, kMaxImageFileBytes, bytes) ==
              platform::ReadFileResult::kOk &&
-         !bytes.empty() && DecodeImageBytes(bytes, out);
+         !bytes->empty() && DecodeImageBytes(*bytes, out);
   } catch (const std::exception&) {
     ok = false;  // Out of memory: no picture, as for any file that cannot be decoded.
   }
@@ -266,19 +264,33 @@ bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out) noexcept {
   return ok;
 }
 
+}  // namespace
+
+bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out) noexcept {
+  std::string bytes;
+  return ReadAndDecode(utf8_path, &bytes, out);
+}
+
 ImageInfo::ImageInfo() = default;
 ImageInfo::~ImageInfo() = default;
 
 std::unique_ptr<ImageInfo> ImageInfo::LoadFromFile(const std::wstring& path,
                                                    IRenderFactory* factory) noexcept {
   DecodedImage decoded;
+  std::string bytes;
   try {
-    if (!DecodeImageFile(platform::WideToUtf8(path), &decoded))
+    if (!ReadAndDecode(platform::WideToUtf8(path), &bytes, &decoded))
       return nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }
-  return FromDecodedImage(decoded, path, factory);
+  std::unique_ptr<ImageInfo> info = FromDecodedImage(decoded, path, factory);
+  if (info && decoded.frames.size() == 1 &&
+      static_cast<size_t>(decoded.width) * decoded.height * 4 >= kBigPictureBytes) {
+    info->source_ = std::move(bytes);
+    info->factory_ = factory;
+  }
+  return info;
 }
 
 std::unique_ptr<ImageInfo> ImageInfo::FromDecodedImage(const DecodedImage& decoded,
@@ -310,6 +322,7 @@ std::unique_ptr<ImageInfo> ImageInfo::FromDecodedImage(const DecodedImage& decod
       bitmap->MarkDirty();
       info->frames_.push_back(std::move(bitmap));
     }
+    info->frame_count_ = info->frames_.size();
     info->width_ = decoded.width;
     info->height_ = decoded.height;
     info->key_ = key;
@@ -323,7 +336,31 @@ std::unique_ptr<ImageInfo> ImageInfo::FromDecodedImage(const DecodedImage& decod
 }
 
 IBitmap* ImageInfo::Frame(size_t index) const {
-  return index < frames_.size() ? frames_[index].get() : nullptr;
+  if (index >= frame_count_)
+    return nullptr;
+  last_used_ = Clock::now();
+  if (frames_.empty()) {
+    DecodedImage decoded;
+    try {
+      if (!DecodeImageBytes(source_, &decoded))
+        return nullptr;
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    std::unique_ptr<ImageInfo> again = FromDecodedImage(decoded, key_, factory_);
+    if (!again || again->frame_count_ != frame_count_ || again->width_ != width_ ||
+        again->height_ != height_)
+      return nullptr;
+    frames_ = std::move(again->frames_);
+  }
+  return frames_[index].get();
+}
+
+bool ImageInfo::ReleasePixelsUnusedSince(Clock::time_point unused_since) {
+  if (source_.empty() || frames_.empty() || last_used_ >= unused_since)
+    return false;
+  frames_.clear();
+  return true;
 }
 
 }  // namespace ui

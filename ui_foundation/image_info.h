@@ -4,6 +4,7 @@
 #ifndef UI_FOUNDATION_IMAGE_INFO_H_
 #define UI_FOUNDATION_IMAGE_INFO_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,8 +50,14 @@ constexpr size_t kMaxImageFileBytes = size_t{32} << 20;
 // has alpha when any pixel of any frame has an alpha other than 255.
 bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out) noexcept;
 
+// A picture of one frame at least this big (its pixels, in bytes) keeps its
+// file's bytes, so that it can let its pixels go while no one draws it.
+constexpr size_t kBigPictureBytes = 256u << 10;
+
 class ImageInfo {
  public:
+  using Clock = std::chrono::steady_clock;
+
   ImageInfo();
   ImageInfo(const ImageInfo&) = delete;
   ImageInfo& operator=(const ImageInfo&) = delete;
@@ -78,9 +85,15 @@ class ImageInfo {
   // a single frame.
   const std::vector<uint32_t>& frame_delays() const { return frame_delays_; }
 
-  size_t FrameCount() const { return frames_.size(); }
-  // Null when |index| is out of range.
+  size_t FrameCount() const { return frame_count_; }
+  // Null when |index| is out of range. A picture whose pixels were let go
+  // decodes them again here, the same as before; null if that fails.
   IBitmap* Frame(size_t index) const;
+
+  // Lets the pixels of a big picture loaded from a file go when no frame was
+  // asked for since |unused_since|. True when they went.
+  bool ReleasePixelsUnusedSince(Clock::time_point unused_since);
+  bool HoldsPixels() const { return !frames_.empty(); }
 
  private:
   friend class SharedResources;
@@ -91,7 +104,14 @@ class ImageInfo {
   bool has_alpha_ = false;
   bool cached_ = false;
   std::vector<uint32_t> frame_delays_;
-  std::vector<std::unique_ptr<IBitmap>> frames_;
+  size_t frame_count_ = 0;
+  // Empty after ReleasePixelsUnusedSince until the next Frame.
+  mutable std::vector<std::unique_ptr<IBitmap>> frames_;
+  mutable Clock::time_point last_used_;
+  // Only for a big picture of one frame loaded from a file: what it is
+  // decoded from again, and by which factory (null: the shared one).
+  std::string source_;
+  IRenderFactory* factory_ = nullptr;
 };
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -295,6 +297,60 @@ TEST_F(ImageInfoTest, LoadFromFileFillsBitmapFrames) {
   // First row, third pixel: blue.
   const uint8_t* p = first->PixelBits() + 8;
   EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+// A big picture of one frame lets its pixels go while unused and decodes
+// them again, the same, when next asked for; even with its file gone.
+TEST_F(ImageInfoTest, ABigPictureLetsItsPixelsGoWhileUnused) {
+  constexpr int kSide = 256;  // 256 KiB of pixels: just big.
+  std::vector<Argb> pixels(kSide * kSide);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0x80000000u | static_cast<Argb>(i * 2654435761u & 0xFFFFFF);
+  const std::string file = Write("big.png", EncodePng(kSide, kSide, pixels));
+  std::unique_ptr<ImageInfo> info = ImageInfo::LoadFromFile(Wide(file), &factory_);
+  ASSERT_NE(info, nullptr);
+  IBitmap* bitmap = info->Frame(0);
+  ASSERT_NE(bitmap, nullptr);
+  const size_t bytes = static_cast<size_t>(bitmap->Stride()) * kSide;
+  const std::vector<uint8_t> before(bitmap->PixelBits(), bitmap->PixelBits() + bytes);
+
+  const auto now = ImageInfo::Clock::now();
+  EXPECT_FALSE(info->ReleasePixelsUnusedSince(now - std::chrono::seconds(1)));  // just drawn
+  EXPECT_TRUE(info->HoldsPixels());
+  ASSERT_TRUE(info->ReleasePixelsUnusedSince(now + std::chrono::milliseconds(1)));
+  EXPECT_FALSE(info->HoldsPixels());
+  EXPECT_EQ(info->FrameCount(), 1u);
+  EXPECT_EQ(info->width(), kSide);
+  EXPECT_TRUE(info->has_alpha());
+
+  std::remove(file.c_str());
+  bitmap = info->Frame(0);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_TRUE(info->HoldsPixels());
+  ASSERT_EQ(static_cast<size_t>(bitmap->Stride()) * bitmap->Height(), bytes);
+  EXPECT_EQ(std::vector<uint8_t>(bitmap->PixelBits(), bitmap->PixelBits() + bytes), before);
+  EXPECT_EQ(info->Frame(1), nullptr);
+}
+
+// What could not be decoded again, or is small, keeps its pixels.
+TEST_F(ImageInfoTest, SmallAnimatedAndUnfiledPicturesKeepTheirPixels) {
+  const auto later = ImageInfo::Clock::now() + std::chrono::seconds(1);
+  std::vector<std::unique_ptr<ImageInfo>> kept;
+  kept.push_back(ImageInfo::LoadFromFile(
+      Wide(Write("small.png", EncodePng(255, 256, std::vector<Argb>(255 * 256, 0xFF336699)))),
+      &factory_));
+  std::vector<GifFrame> frames(2, GifFrame{std::vector<uint8_t>(256 * 256, 1), 5});
+  kept.push_back(
+      ImageInfo::LoadFromFile(Wide(Write("big.gif", EncodeGif(256, 256, kPalette, frames))), &factory_));
+  DecodedImage decoded;
+  decoded.width = decoded.height = 256;
+  decoded.frames = {std::vector<uint32_t>(256 * 256, 0xFF000000)};
+  kept.push_back(ImageInfo::FromDecodedImage(decoded, L"unfiled", &factory_));
+  for (const auto& info : kept) {
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->ReleasePixelsUnusedSince(later)) << info->width() << "x" << info->height();
+    EXPECT_TRUE(info->HoldsPixels());
+  }
 }
 
 TEST_F(ImageInfoTest, FromDecodedImageRejectsInconsistentPixels) {

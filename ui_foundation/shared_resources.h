@@ -4,6 +4,7 @@
 #ifndef UI_FOUNDATION_SHARED_RESOURCES_H_
 #define UI_FOUNDATION_SHARED_RESOURCES_H_
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -169,6 +170,9 @@ class SharedResources {
   static std::shared_ptr<ImageInfo> AcquireImage(const std::wstring& path);
   // The picture of |path| only when it is cached and alive; never decodes.
   static std::shared_ptr<ImageInfo> FindCachedImage(const std::wstring& path);
+  // Big cached pictures not drawn for |unused_for| let their pixels go
+  // (ImageInfo::ReleasePixelsUnusedSince); returns how many did.
+  static int ReleaseUnusedPictures(std::chrono::milliseconds unused_for);
 
  private:
   // Debug builds check with it that every caller is the one thread the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "controls/box.h"
 #include "controls/control.h"
@@ -11,6 +13,8 @@
 #include "platform/headless.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "ui_foundation/image_info.h"
+#include "ui_foundation/test_image_writer.h"
 #include "ui_foundation/window/window_test_support.h"
 
 namespace ui {
@@ -167,6 +171,38 @@ TEST_F(WindowImplBaseTest, ASurfaceLetGoIsPaintedWholeAgain) {
   Pump();
   EXPECT_EQ(form_->LastPresentedRect(), right->GetPos());
   EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 200u * 100 * 4);
+}
+
+// An idle window also lets its big pictures go; its next change decodes
+// them again and draws the same pixels.
+TEST_F(WindowImplBaseTest, AnIdleWindowLetsItsBigPictureGo) {
+  constexpr int kSide = 256;
+  std::vector<test::Argb> pixels(kSide * kSide);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0xFF000000u | static_cast<test::Argb>(i * 2654435761u & 0xFFFFFF);
+  skin_.Write("skin/big.png", test::EncodePng(kSide, kSide, pixels));
+  const HWND hwnd = Open("<Window shadowattached=\"false\" size=\"256,256\"><VBox>"
+                         "<Control name=\"picture\" bkimage=\"big.png\"/></VBox></Window>");
+  ASSERT_NE(hwnd, nullptr);
+  const std::shared_ptr<ImageInfo> picture =
+      SharedResources::FindCachedImage(skin_.Theme() + L"skin/big.png");
+  ASSERT_NE(picture, nullptr);
+  const auto limit = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(ui::Window::kSurfaceIdleMs + 2000);
+  while (picture->HoldsPixels() && std::chrono::steady_clock::now() < limit) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(picture->HoldsPixels());
+  EXPECT_EQ(headless::SurfaceMemoryOf(hwnd), 0u);
+
+  form_->FindControlByName(L"picture")->Invalidate();
+  Pump();
+  EXPECT_TRUE(picture->HoldsPixels());
+  const headless::Presented p = headless::PresentedOf(hwnd);
+  ASSERT_EQ(p.width, kSide);
+  for (int i : {0, 1, 257, kSide * kSide / 2 + 77, kSide * kSide - 1})
+    EXPECT_EQ(p.pixels[i], pixels[i]) << i;
 }
 
 TEST_F(WindowImplBaseTest, TabStaysInARichEditThatWantsIt) {

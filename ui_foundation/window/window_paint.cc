@@ -267,8 +267,10 @@ void Window::CheckIdleSurface() {
   render_context_->Resize(0, 0);
   TrimSurfaceMemory();
   frame_complete_ = false;
-  // What the window drew with, stretched over it, is as big as its surface.
+  // What the window drew with, stretched over it, is as big as its surface;
+  // a big picture no window drew meanwhile is decoded again when drawn.
   if (IRenderFactory* factory = SharedResources::RenderFactory()) factory->ReleaseBigCopies();
+  SharedResources::ReleaseUnusedPictures(std::chrono::milliseconds(kSurfaceIdleMs));
 #ifdef __GLIBC__
   // Freed inside the heap, such blocks stay with the process until trimmed.
   malloc_trim(0);
