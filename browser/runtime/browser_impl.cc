@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "browser/runtime/cef_app.h"
 #include "browser/runtime/message_codec.h"
@@ -23,6 +24,34 @@ namespace {
 std::map<int, CefRefPtr<BrowserImpl>>& Browsers() {
   static auto* browsers = new std::map<int, CefRefPtr<BrowserImpl>>();
   return *browsers;
+}
+
+// Made while the runtime waits for its first browser: the first view loads
+// the toolkit's theme and sets up the engine's pages, work the first page
+// would otherwise wait for.
+WebKitWebView*& SpareView() {
+  static WebKitWebView* view = nullptr;
+  return view;
+}
+
+// A floating reference, as the toolkit's constructors give.
+WebKitWebView* NewView() {
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "javascript-can-open-windows-automatically", TRUE, "enable-developer-extras", TRUE,
+      nullptr);
+  CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine();
+  if (line->HasSwitch(L"enable-webgl"))
+    webkit_settings_set_enable_webgl(settings, line->GetSwitchValue(L"enable-webgl") != L"0");
+  // A game's music starts with its page, as it did in the runtime games were
+  // made for; the window mutes it whenever it is not the active one.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                            RuntimeWebContext(), "settings", settings,
+                                            "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  g_object_unref(settings);
+  return view;
 }
 
 int NextBrowserId() {
@@ -194,21 +223,11 @@ BrowserImpl::BrowserImpl(int id, CefRefPtr<CefClient> client)
 bool BrowserImpl::line_open() { return route_->line_open(); }
 
 bool BrowserImpl::Create(const CefWindowInfo& info, const std::string& url) {
-  WebKitSettings* settings = webkit_settings_new_with_settings(
-      "javascript-can-open-windows-automatically", TRUE, "enable-developer-extras", TRUE,
-      nullptr);
-  CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine();
-  if (line->HasSwitch(L"enable-webgl"))
-    webkit_settings_set_enable_webgl(settings, line->GetSwitchValue(L"enable-webgl") != L"0");
-  // A game's music starts with its page, as it did in the runtime games were
-  // made for; the window mutes it whenever it is not the active one.
-  WebKitWebsitePolicies* policies =
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", RuntimeWebContext(),
-                                       "settings", settings, "website-policies", policies,
-                                       nullptr));
-  g_object_unref(policies);
-  g_object_unref(settings);
+  view_ = std::exchange(SpareView(), nullptr);
+  if (view_)
+    g_object_force_floating(G_OBJECT(view_));  // The window takes it as it takes a new one.
+  else
+    view_ = NewView();
   g_signal_connect(view_, "load-changed", G_CALLBACK(LoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(LoadFailed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(DecidePolicy), this);
@@ -547,9 +566,18 @@ void CreateBrowserNow(const CefWindowInfo& info, CefRefPtr<CefClient> client,
     life->OnAfterCreated(browser.get());
 }
 
+void PrepareSpareView() {
+  if (!SpareView() && Browsers().empty())
+    SpareView() = WEBKIT_WEB_VIEW(g_object_ref_sink(NewView()));
+}
+
 void CloseAllBrowsersNow() {
   while (!Browsers().empty())
     CefRefPtr<BrowserImpl>(Browsers().begin()->second)->Destroy();
+  if (WebKitWebView* spare = std::exchange(SpareView(), nullptr)) {
+    gtk_widget_destroy(GTK_WIDGET(spare));
+    g_object_unref(spare);
+  }
 }
 
 int OpenBrowserCount() { return static_cast<int>(Browsers().size()); }

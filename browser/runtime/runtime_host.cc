@@ -230,6 +230,8 @@ void RuntimeThread(std::string cache_dir, std::string runtime_dir) {
   {
     std::lock_guard lock(rt.mutex);
     rt.ready = true;
+    // First in line: a browser asked for early takes it at once.
+    AttachTask(PrepareSpareView, 0);
     for (auto& [task, delay_ms] : rt.early)
       AttachTask(std::move(task), delay_ms);
     rt.early.clear();

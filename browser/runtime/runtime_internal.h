@@ -22,6 +22,9 @@ void Log(const std::string& line);
 // Browsers, on the runtime thread.
 void CreateBrowserNow(const CefWindowInfo& info, CefRefPtr<CefClient> client,
                       const std::string& url);
+// Makes the view the first browser will take, unless one exists.
+void PrepareSpareView();
+// Also lets a spare view go.
 void CloseAllBrowsersNow();
 int OpenBrowserCount();
 
