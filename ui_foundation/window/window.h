@@ -222,6 +222,8 @@ class Window : public virtual nbase::SupportWeakCallback {
   void Present(IRenderContext* rc, const RECT& rect);
   // Drops the surface of a window that does not keep it, once at full alpha.
   void LetSurfaceGo();
+  // The next paint draws the window whole.
+  void DropSurface();
   // Drops the surface once the window has presented nothing for a while.
   void ScheduleIdleSurfaceCheck(int delay_ms);
   void CheckIdleSurface();

@@ -238,7 +238,7 @@ void Window::Present(IRenderContext* rc, const RECT& rect) {
   frame_unshown_ = false;
   last_present_time_ = std::chrono::steady_clock::now();
   LetSurfaceGo();
-  if (surface_kept_ && frame_complete_) ScheduleIdleSurfaceCheck(kSurfaceIdleMs);
+  if (surface_kept_) ScheduleIdleSurfaceCheck(kSurfaceIdleMs);
 }
 
 void Window::ScheduleIdleSurfaceCheck(int delay_ms) {
@@ -264,9 +264,8 @@ void Window::CheckIdleSurface() {
   // A fade the display cannot apply presents the whole frame at each step:
   // the surface stays for it. The next present checks again.
   if (!frame_complete_ || window_alpha_ != 255 || !render_context_) return;
-  render_context_->Resize(0, 0);
+  DropSurface();
   TrimSurfaceMemory();
-  frame_complete_ = false;
   // What the window drew with, stretched over it, is as big as its surface;
   // a big picture no window drew meanwhile is decoded again when drawn.
   if (IRenderFactory* factory = SharedResources::RenderFactory()) factory->ReleaseBigCopies();
@@ -280,6 +279,10 @@ void Window::CheckIdleSurface() {
 void Window::LetSurfaceGo() {
   // Kept until the fade ends: a fade presents the frame again.
   if (surface_kept_ || window_alpha_ != 255 || !render_context_) return;
+  DropSurface();
+}
+
+void Window::DropSurface() {
   render_context_->Resize(0, 0);
   frame_complete_ = false;
 }
