@@ -285,8 +285,10 @@ std::unique_ptr<ImageInfo> ImageInfo::LoadFromFile(const std::wstring& path,
     return nullptr;
   }
   std::unique_ptr<ImageInfo> info = FromDecodedImage(decoded, path, factory);
-  if (info && decoded.frames.size() == 1 &&
-      static_cast<size_t>(decoded.width) * decoded.height * 4 >= kBigPictureBytes) {
+  const size_t pixel_bytes = static_cast<size_t>(decoded.width) * decoded.height * 4;
+  // A file about as big as its pixels would cost more kept than it saves.
+  if (info && decoded.frames.size() == 1 && pixel_bytes >= kBigPictureBytes &&
+      bytes.size() <= pixel_bytes / 2) {
     info->source_ = std::move(bytes);
     info->factory_ = factory;
   }

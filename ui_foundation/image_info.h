@@ -51,7 +51,8 @@ constexpr size_t kMaxImageFileBytes = size_t{32} << 20;
 bool DecodeImageFile(const std::string& utf8_path, DecodedImage* out) noexcept;
 
 // A picture of one frame at least this big (its pixels, in bytes) keeps its
-// file's bytes, so that it can let its pixels go while no one draws it.
+// file's bytes, when they are at most half as many, so that it can let its
+// pixels go while no one draws it.
 constexpr size_t kBigPictureBytes = 256u << 10;
 
 class ImageInfo {

@@ -11,6 +11,7 @@
 
 #include "ui_foundation/render/render_factory_cairo.h"
 #include "ui_foundation/test_allocation_limit.h"
+#include "ui_foundation/test_compressed_png.h"
 #include "ui_foundation/test_image_writer.h"
 #include "ui_foundation/test_special_files.h"
 
@@ -303,10 +304,8 @@ TEST_F(ImageInfoTest, LoadFromFileFillsBitmapFrames) {
 // them again, the same, when next asked for; even with its file gone.
 TEST_F(ImageInfoTest, ABigPictureLetsItsPixelsGoWhileUnused) {
   constexpr int kSide = 256;  // 256 KiB of pixels: just big.
-  std::vector<Argb> pixels(kSide * kSide);
-  for (size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = 0x80000000u | static_cast<Argb>(i * 2654435761u & 0xFFFFFF);
-  const std::string file = Write("big.png", EncodePng(kSide, kSide, pixels));
+  const std::string file =
+      Write("big.png", test::CompressedPng(kSide, kSide, test::Gradient(kSide, kSide, 0x80)));
   std::unique_ptr<ImageInfo> info = ImageInfo::LoadFromFile(Wide(file), &factory_);
   ASSERT_NE(info, nullptr);
   IBitmap* bitmap = info->Frame(0);
@@ -332,13 +331,16 @@ TEST_F(ImageInfoTest, ABigPictureLetsItsPixelsGoWhileUnused) {
   EXPECT_EQ(info->Frame(1), nullptr);
 }
 
-// What could not be decoded again, or is small, keeps its pixels.
-TEST_F(ImageInfoTest, SmallAnimatedAndUnfiledPicturesKeepTheirPixels) {
+// What could not be decoded again, is small, or whose file is about as big
+// as its pixels keeps its pixels.
+TEST_F(ImageInfoTest, SmallAnimatedUnfiledAndUncompressedPicturesKeepTheirPixels) {
   const auto later = ImageInfo::Clock::now() + std::chrono::seconds(1);
   std::vector<std::unique_ptr<ImageInfo>> kept;
   kept.push_back(ImageInfo::LoadFromFile(
-      Wide(Write("small.png", EncodePng(255, 256, std::vector<Argb>(255 * 256, 0xFF336699)))),
+      Wide(Write("small.png", test::CompressedPng(255, 256, test::Gradient(255, 256, 0xFF)))),
       &factory_));
+  kept.push_back(ImageInfo::LoadFromFile(
+      Wide(Write("stored.png", EncodePng(256, 256, test::Gradient(256, 256, 0xFF)))), &factory_));
   std::vector<GifFrame> frames(2, GifFrame{std::vector<uint8_t>(256 * 256, 1), 5});
   kept.push_back(
       ImageInfo::LoadFromFile(Wide(Write("big.gif", EncodeGif(256, 256, kPalette, frames))), &factory_));
@@ -346,10 +348,10 @@ TEST_F(ImageInfoTest, SmallAnimatedAndUnfiledPicturesKeepTheirPixels) {
   decoded.width = decoded.height = 256;
   decoded.frames = {std::vector<uint32_t>(256 * 256, 0xFF000000)};
   kept.push_back(ImageInfo::FromDecodedImage(decoded, L"unfiled", &factory_));
-  for (const auto& info : kept) {
-    ASSERT_NE(info, nullptr);
-    EXPECT_FALSE(info->ReleasePixelsUnusedSince(later)) << info->width() << "x" << info->height();
-    EXPECT_TRUE(info->HoldsPixels());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    ASSERT_NE(kept[i], nullptr) << i;
+    EXPECT_FALSE(kept[i]->ReleasePixelsUnusedSince(later)) << i;
+    EXPECT_TRUE(kept[i]->HoldsPixels()) << i;
   }
 }
 

@@ -14,7 +14,7 @@
 #include "platform/message_queue.h"
 #include "platform/window.h"
 #include "ui_foundation/image_info.h"
-#include "ui_foundation/test_image_writer.h"
+#include "ui_foundation/test_compressed_png.h"
 #include "ui_foundation/window/window_test_support.h"
 
 namespace ui {
@@ -177,10 +177,8 @@ TEST_F(WindowImplBaseTest, ASurfaceLetGoIsPaintedWholeAgain) {
 // them again and draws the same pixels.
 TEST_F(WindowImplBaseTest, AnIdleWindowLetsItsBigPictureGo) {
   constexpr int kSide = 256;
-  std::vector<test::Argb> pixels(kSide * kSide);
-  for (size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = 0xFF000000u | static_cast<test::Argb>(i * 2654435761u & 0xFFFFFF);
-  skin_.Write("skin/big.png", test::EncodePng(kSide, kSide, pixels));
+  const std::vector<uint32_t> pixels = test::Gradient(kSide, kSide, 0xFF);
+  skin_.Write("skin/big.png", test::CompressedPng(kSide, kSide, pixels));
   const HWND hwnd = Open("<Window shadowattached=\"false\" size=\"256,256\"><VBox>"
                          "<Control name=\"picture\" bkimage=\"big.png\"/></VBox></Window>");
   ASSERT_NE(hwnd, nullptr);
