@@ -314,15 +314,13 @@ std::shared_ptr<ImageInfo> SharedResources::FindCachedImage(const std::wstring& 
   return it == cache.end() ? nullptr : it->second.picture.lock();
 }
 
-int SharedResources::ReleaseUnusedPictures(std::chrono::milliseconds unused_for) {
+void SharedResources::ReleaseUnusedPictures(std::chrono::milliseconds unused_for) {
   DSKM_CHECK_UI_THREAD();
   const auto since = ImageInfo::Clock::now() - unused_for;
-  int released = 0;
   for (auto& [key, entry] : state().image_cache) {
     if (std::shared_ptr<ImageInfo> picture = entry.picture.lock())
-      released += picture->ReleasePixelsUnusedSince(since) ? 1 : 0;
+      picture->ReleasePixelsUnusedSince(since);
   }
-  return released;
 }
 
 }  // namespace ui

@@ -171,8 +171,8 @@ class SharedResources {
   // The picture of |path| only when it is cached and alive; never decodes.
   static std::shared_ptr<ImageInfo> FindCachedImage(const std::wstring& path);
   // Big cached pictures not drawn for |unused_for| let their pixels go
-  // (ImageInfo::ReleasePixelsUnusedSince); returns how many did.
-  static int ReleaseUnusedPictures(std::chrono::milliseconds unused_for);
+  // (ImageInfo::ReleasePixelsUnusedSince).
+  static void ReleaseUnusedPictures(std::chrono::milliseconds unused_for);
 
  private:
   // Debug builds check with it that every caller is the one thread the
